@@ -1,0 +1,8 @@
+#include "exit.h"
+
+#include <cstdlib>
+
+void exit_program(int rc)
+{
+    std::exit(rc);
+}
