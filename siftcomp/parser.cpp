@@ -20,8 +20,9 @@ unsigned letter_alloc;
 
 // Every block the parser allocates, so that start_parse can release a
 // previous run's tables (symbol arrays are shared between records, so the
-// records cannot free them one by one).
-static std::unordered_set<void *> parse_blocks;
+// records cannot free them one by one). Never destroyed, so the blocks stay
+// reachable until the process ends.
+static std::unordered_set<void *> &parse_blocks = *new std::unordered_set<void *>;
 
 // Indexes beside the lists: table names by kind, the pairs of the output
 // table being built by symbol, and the rules of the conversion table being

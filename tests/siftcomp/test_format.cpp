@@ -108,3 +108,10 @@ TEST(Format, StandardInputAsMainFile)
     EXPECT_EQ(bad.rc, 3);
     EXPECT_EQ(bad.err, "-:2: Character name or `)' expected\n");
 }
+
+TEST(Format, ShippedParameterFileIsValid)
+{
+    wst_file f = check_file(PLAIN_WST);
+    EXPECT_GE(f.find(f.output_dir, "DEFAULT"), 0);
+    EXPECT_GE(f.find(f.conversion_dir, "DEFAULT"), 0);
+}
