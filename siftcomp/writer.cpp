@@ -44,12 +44,14 @@ void write_u32(std::uint32_t n)
     write_bytes(b, 4);
 }
 
+[[noreturn]] static void refuse(const char *msg);
+
 // Current position; positions are 32-bit in the file.
 static long out_tell()
 {
     long pos = out_mem ? static_cast<long>(out_mem_pos) : std::ftell(out_file);
     if (pos > 0xFFFFFFFFL)
-        too_big("bytes in the binary parameter file for 32-bit positions");
+        refuse("Binary parameter file too large (its positions are 32-bit)");
     return pos;
 }
 
@@ -77,7 +79,9 @@ void write_pad()
         write_bytes(zeros, n);
 }
 
-void too_big(const char *what_fmt, ...)
+// Empties the output, so that no file breaking the format stays behind, and
+// ends the run with msg and exit code 3.
+[[noreturn]] static void refuse(const char *msg)
 {
     if (out_mem) {
         out_mem->clear();
@@ -87,12 +91,19 @@ void too_big(const char *what_fmt, ...)
         if (ftruncate(fileno(out_file), 0) == 0)
             std::rewind(out_file);
     }
+    error(3, "%s", msg);
+}
+
+void too_big(const char *what_fmt, ...)
+{
     char what[400];
     std::va_list ap;
     va_start(ap, what_fmt);
     std::vsnprintf(what, sizeof what, what_fmt, ap);
     va_end(ap);
-    error(3, "Too many %s (at most 65535 fit in a binary parameter file)", what);
+    char msg[500];
+    std::snprintf(msg, sizeof msg, "Too many %s (at most 65535 fit in a binary parameter file)", what);
+    refuse(msg);
 }
 
 // ---- limits -----------------------------------------------------------------
