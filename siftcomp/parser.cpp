@@ -44,9 +44,8 @@ static void *palloc(std::size_t n)
 
 static void *prealloc(void *p, std::size_t n)
 {
-    if (p)
-        parse_blocks.erase(p);
     void *q = xrealloc(p, n);
+    parse_blocks.erase(p);
     parse_blocks.insert(q);
     return q;
 }
