@@ -28,7 +28,7 @@ void compile()
     compute();
 }
 
-std::string compile_memory(const std::string &src)
+std::string compile_memory(const std::string &src, std::string *written)
 {
     std::string bytes;
     // fmemopen wants a buffer of at least one byte.
@@ -49,6 +49,8 @@ std::string compile_memory(const std::string &src)
         reset_input();
         std_input = saved_input;
         out_mem = nullptr;
+        if (written)
+            *written = bytes;
         throw;
     }
     std_input = saved_input;

@@ -15,8 +15,10 @@ void compile();
 // Compiles the parameter text src (read as the main file "-"; includes are
 // read from the file system) and returns the binary parameter file. Fatal
 // errors end the run through exit_program as in the program; the state is
-// reset by the next call.
-std::string compile_memory(const std::string &src);
+// reset by the next call. When the run ends in an error and written is not
+// null, *written receives what had been written up to then (the file the
+// program would leave behind).
+std::string compile_memory(const std::string &src, std::string *written = nullptr);
 
 // Flushes and closes out_file; a failure ends the run with exit code 2.
 void finish_output();

@@ -1,0 +1,64 @@
+#include "fuzz_support.h"
+
+#include "driver.h"
+#include "exit.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::string fixture_path(const std::string &name)
+{
+    return std::string(SIFT_FUZZ_FIXTURES) + "/" + name;
+}
+
+static const std::string &scratch_folder()
+{
+    static std::string folder;
+    if (folder.empty()) {
+        struct stat st;
+        std::string base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
+        std::string templ = base + "/siftfuzz.XXXXXX";
+        if (!mkdtemp(&templ[0]))
+            finding("cannot make a scratch folder in %s", base.c_str());
+        folder = templ;
+    }
+    return folder;
+}
+
+std::string scratch_file(const std::string &name, const std::string &bytes)
+{
+    std::string path = scratch_folder() + "/" + name;
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0)
+        finding("cannot write %s", path.c_str());
+    return path;
+}
+
+int compile_text(const std::string &text, std::string &bytes)
+{
+    std::string written;
+    try {
+        bytes = compile_memory(text, &written);
+        return 0;
+    } catch (const program_exit &e) {
+        bytes.clear();
+        if (!written.empty())
+            finding("a failed compile (exit code %d) left %zu bytes written", e.rc, written.size());
+        return e.rc;
+    }
+}
+
+void finding(const char *fmt, ...)
+{
+    std::va_list ap;
+    va_start(ap, fmt);
+    std::fputs("\nFUZZ FINDING: ", stderr);
+    std::vfprintf(stderr, fmt, ap);
+    std::fputc('\n', stderr);
+    va_end(ap);
+    std::abort();
+}

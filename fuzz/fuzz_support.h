@@ -1,0 +1,31 @@
+// What the fuzz entries share: fixture paths, a scratch folder of the
+// process, in-process runs of the two programs and the report of a finding
+// that no sanitizer sees.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A file or folder under fuzz/fixtures.
+std::string fixture_path(const std::string &name);
+
+// Writes bytes to the file name in a scratch folder of this process (in
+// /dev/shm when it exists) and returns the file's path.
+std::string scratch_file(const std::string &name, const std::string &bytes);
+
+// Compiles parameter text in process. Returns 0 and the binary parameter
+// file in bytes, or the exit code of the fatal error; a failed compile must
+// leave nothing written behind (else a finding).
+int compile_text(const std::string &text, std::string &bytes);
+
+// Sets the environment of in-process converter runs: TFM files come only
+// from fuzz/fixtures/fonts and are never generated.
+void converter_environment();
+
+// Runs the converter in process with these arguments (the program name is
+// put in front) and returns its exit code.
+int run_converter(const std::vector<std::string> &args);
+
+// Stops the run with a message on standard error (abort, so that libFuzzer
+// keeps the input).
+[[noreturn]] void finding(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
