@@ -171,10 +171,13 @@ void start(const char *progname)
     column = 0;
 
     path_init(progname);
-    // The standard output can be given its buffer only once per process.
+    // The C library takes the size only together with a buffer, so the
+    // stream gets one of ours. The standard output is given its buffer
+    // only once per process.
+    static char output_buffer[16384];
     static bool stdout_buffered = false;
     if (output_file != stdout || !stdout_buffered) {
-        std::setvbuf(output_file, nullptr, _IOFBF, 16384);
+        std::setvbuf(output_file, output_buffer, _IOFBF, sizeof output_buffer);
         if (output_file == stdout)
             stdout_buffered = true;
     }

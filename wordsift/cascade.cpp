@@ -7,10 +7,10 @@
 #include "wst_format.h"
 
 #include <cstring>
-#include <vector>
 
 automaton *auto0;
 int automatons;
+bool direct_pass;
 
 // How many END symbols one level may be fed at the end of the document
 // before the conversion table is taken to loop.
@@ -25,6 +25,7 @@ void cascade_reset()
     }
     automatons = 0;
     auto0 = create_automaton(0);
+    direct_pass = !letters_only && def_table[0] == no_symbol;
 }
 
 automaton *create_automaton(unsigned level)
@@ -36,21 +37,6 @@ automaton *create_automaton(unsigned level)
     ap->more_flag = 0;
     automatons++;
     return ap;
-}
-
-void convert_code(unsigned n)
-{
-    automaton_feed(auto0, n);
-}
-
-// Next state from state s on symbol x, or no_symbol.
-static inline unsigned find_transition(unsigned s, unsigned x)
-{
-    unsigned b = trans_bucket(s, x);
-    for (unsigned i = dfa_hash[b], end = dfa_hash[b + 1]; i < end; i++)
-        if (trans_table[i].state == s && trans_table[i].input == x)
-            return trans_table[i].output;
-    return no_symbol;
 }
 
 static inline bool passes_as_letter(unsigned symbol)
@@ -74,77 +60,112 @@ struct level_frame {
     automaton *ap;
     int steps;
 };
-static std::vector<level_frame> frames;
+static level_frame *frame_stack;
+static std::size_t frame_capacity;
+
+static level_frame *grow_frames()
+{
+    std::size_t capacity = frame_capacity ? 2 * frame_capacity : 64;
+    level_frame *bigger = xalloc<level_frame>(capacity);
+    if (frame_capacity)
+        std::memcpy(bigger, frame_stack, frame_capacity * sizeof *bigger);
+    xfree(frame_stack);
+    frame_stack = bigger;
+    frame_capacity = capacity;
+    return bigger;
+}
 
 void automaton_feed(automaton *first, unsigned input)
 {
     put_input(first, input);
-    frames.clear();
-    frames.push_back({first, 0});
-    while (!frames.empty()) {
-        level_frame &f = frames.back();
-        automaton *ap = f.ap;
-        if (ap->ptr >= ap->read) {
-            frames.pop_back();
-            continue;
-        }
-        if (++f.steps > dfa_step_limit)
-            error(3, "Loop in conversion table?");
-
-        unsigned s = ap->state;
-        unsigned target = find_transition(s, ap->input[ap->ptr]);
-        if (target != no_symbol) {
-            ap->state = target;
-            ap->ptr++;
-            continue;
-        }
-
-        // No transition: decide about the buffered symbols.
-        unsigned production = def_table[s];
-        if (production != no_symbol)
-            ap->len = ap->ptr;
-        ap->ptr++;
-
-        static const unsigned nonletter[1] = {sym_nonletter};
-        const unsigned *insert = nullptr;
-        unsigned insert_count = 0;
-        unsigned passed = no_symbol;
-        if (ap->len != 0) {
-            insert = prod_table[production].table;
-            insert_count = prod_table[production].count;
-            ap->more_flag = 1;
-        } else if (letters_only && !passes_as_letter(ap->input[0])) {
-            ap->len = 1;
-            insert = nonletter;
-            insert_count = 1;
-        } else {
-            passed = ap->input[0];
-            ap->len = 1;
-        }
-
-        // Remove the decided symbols and put the insertions in front; the
-        // next level only sees the passed symbol, so this level's buffer can
-        // be settled before that level runs.
-        ap->read -= ap->len;
-        if (ap->read + insert_count > dfa_buffer_size)
-            error(4, "DFA buffer overflow");
-        std::memmove(ap->input + insert_count, ap->input + ap->len, ap->read * sizeof ap->input[0]);
-        if (insert_count)
-            std::memcpy(ap->input, insert, insert_count * sizeof ap->input[0]);
-        ap->read += insert_count;
-        ap->state = 0;
-        ap->len = 0;
-        ap->ptr = 0;
-
-        if (passed != no_symbol) {
-            if (ap->more_flag) {
-                if (!ap->next)
-                    ap->next = create_automaton(ap->level + 1);
-                put_input(ap->next, passed);
-                frames.push_back({ap->next, 0});
-            } else {
-                output(passed);
+    level_frame *stack = frame_capacity ? frame_stack : grow_frames();
+    std::size_t depth = 1;
+    stack[0] = {first, 0};
+    while (depth) {
+        automaton *ap = stack[depth - 1].ap;
+        int steps = stack[depth - 1].steps;
+        // The level's counters live in locals while it runs and go back to
+        // the record before anything else can look at it.
+        unsigned *buf = ap->input;
+        unsigned read = ap->read, ptr = ap->ptr, state = ap->state;
+        for (;;) {
+            if (ptr >= read) {
+                ap->read = read;
+                ap->ptr = ptr;
+                ap->state = state;
+                depth--;
+                break;
             }
+            if (++steps > dfa_step_limit)
+                error(3, "Loop in conversion table?");
+
+            unsigned target = find_transition(state, buf[ptr]);
+            if (target != no_symbol) {
+                state = target;
+                ptr++;
+                continue;
+            }
+
+            // No transition: decide about the buffered symbols. A default
+            // production replaces the symbols that led to this state (none
+            // in state 0, where ptr is 0).
+            unsigned production = def_table[state];
+            unsigned len = production != no_symbol ? ptr : 0;
+            static const unsigned nonletter[1] = {sym_nonletter};
+            const unsigned *insert = nullptr;
+            unsigned insert_count = 0;
+            unsigned passed = no_symbol;
+            if (len != 0) {
+                insert = prod_table[production].table;
+                insert_count = prod_table[production].count;
+                ap->more_flag = 1;
+            } else if (letters_only && !passes_as_letter(buf[0])) {
+                len = 1;
+                insert = nonletter;
+                insert_count = 1;
+            } else {
+                passed = buf[0];
+                len = 1;
+            }
+
+            // Remove the decided symbols and put the insertions in front,
+            // then scan again from state 0. The next level only sees the
+            // passed symbol, so this level's buffer can be settled before
+            // that level runs. At most 32 symbols move: a plain loop in the
+            // right direction beats a library call for so few.
+            read -= len;
+            if (read + insert_count > dfa_buffer_size)
+                error(4, "DFA buffer overflow");
+            if (insert_count < len) {
+                for (unsigned i = 0; i < read; i++)
+                    buf[insert_count + i] = buf[len + i];
+            } else if (insert_count > len) {
+                for (unsigned i = read; i-- > 0;)
+                    buf[insert_count + i] = buf[len + i];
+            }
+            for (unsigned i = 0; i < insert_count; i++)
+                buf[i] = insert[i];
+            read += insert_count;
+            state = 0;
+            ptr = 0;
+
+            if (passed == no_symbol)
+                continue;
+            ap->read = read;
+            ap->ptr = 0;
+            ap->state = 0;
+            if (!ap->more_flag) {
+                output(passed);
+                continue;
+            }
+            if (!ap->next)
+                ap->next = create_automaton(ap->level + 1);
+            put_input(ap->next, passed);
+            stack[depth - 1].steps = steps;
+            if (depth == frame_capacity)
+                stack = grow_frames();
+            stack[depth++] = {ap->next, 0};
+            break;
         }
     }
 }

@@ -32,20 +32,14 @@ void output_char(int c)
         output_error();
 }
 
-void output(unsigned n)
+void output_text(const unsigned char *text, unsigned len)
 {
-    if (n == no_symbol)
-        return;
-    unsigned b = output_bucket(n);
-    for (unsigned i = output_hash[b], end = output_hash[b + 1]; i < end; i++) {
-        if (output_table[2 * i] == n) {
-            unsigned t = output_table[2 * i + 1];
-            const unsigned char *text = str_pool[t];
-            for (unsigned k = 0, len = str_length[t]; k < len; k++)
-                output_char(text[k]);
-            return;
-        }
-    }
+    for (unsigned k = 0; k < len; k++)
+        output_char(text[k]);
+}
+
+void output_symbol_name(unsigned n)
+{
     if (omit_unprintable)
         return;
     if (start_of_line && page_numbers)

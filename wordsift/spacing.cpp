@@ -32,9 +32,12 @@ void dvi_set_char(std::int32_t n, int move)
     std::int32_t dv32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(position.v) - static_cast<std::uint32_t>(last_v));
     std::int64_t dv = dv32 < 0 ? -std::int64_t(dv32) : std::int64_t(dv32);
 
-    if ((cur_font && dv >= cur_font->vert_space) || (last_font && dv >= last_font->vert_space))
+    // Mostly the previous glyph was in the same font, whose tests need to
+    // be made once only.
+    const font *other = last_font != cur_font ? last_font : nullptr;
+    if ((cur_font && dv >= cur_font->vert_space) || (other && dv >= other->vert_space))
         convert_code(sym_newline);
-    else if ((cur_font && word_gap(cur_font, dh32)) || (last_font && word_gap(last_font, dh32)))
+    else if ((cur_font && word_gap(cur_font, dh32)) || (other && word_gap(other, dh32)))
         convert_code(sym_wordspace);
 
     if (n >= 0 && n <= 255 && cur_font) {
