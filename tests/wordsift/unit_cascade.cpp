@@ -12,7 +12,7 @@ TEST(CascadeDepth, HundredThousandLevels)
 {
     std::string dir = scratch_dir("unit_cascade_depth");
     write_file(dir + "/t.wst", basic_wst().bytes());
-    path_init("wordsift");
+    path_init(wordsift_path().c_str());
     std::string name = dir + "/t.wst";
     std::strcpy(dat_fname, name.c_str());
     conversion_name = output_name = "DEFAULT";
