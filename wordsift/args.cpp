@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <getopt.h>
 #include <unistd.h>
 
@@ -171,6 +172,9 @@ void start(const char *progname)
     column = 0;
 
     path_init(progname);
+    // A reader that goes away must show up as a failed write, reported like
+    // any other, not end the run without a word.
+    std::signal(SIGPIPE, SIG_IGN);
     // The C library takes the size only together with a buffer, so the
     // stream gets one of ours. The standard output is given its buffer
     // only once per process.

@@ -126,3 +126,17 @@ TEST(CommandLine, FullDeviceEndsWithWriteError)
     EXPECT_EQ(r.rc, 2);
     EXPECT_EQ(r.err, msg);
 }
+
+TEST(CommandLine, ClosedPipeEndsWithWriteError)
+{
+    dvi_writer big = doc_start();
+    for (int i = 0; i < 20000; i++)
+        big.text("abcdefgh").right(200000);
+    big.eop().post();
+    std::string dir = basic_dir("cli_pipe", big.b);
+    run_options opt;
+    opt.cwd = dir;
+    opt.env = {"TFMFONTS=" + dir + ":", "MKTEXTFM=0", "W=" + wordsift_path()};
+    run_result r = run_command({"/bin/bash", "-c", "\"$W\" -q -dt in 2>err | head -c 1 >/dev/null; echo ${PIPESTATUS[0]}; cat err"}, opt);
+    EXPECT_EQ(r.out, "2\n\n*** Error while writing to output file: Broken pipe\n");
+}
