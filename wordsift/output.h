@@ -19,30 +19,27 @@ void output_text(const unsigned char *text, unsigned len);
 void output_symbol_name(unsigned n);
 
 // Writes the text of symbol n, or its bracketed name; nothing for no_symbol.
-// Inline: every symbol of the document ends here.
+// Inline, with a short path for the usual one-character text: every symbol
+// of the document ends here.
 inline void output(unsigned n)
 {
     if (n == no_symbol)
         return;
     unsigned b = output_bucket(n);
-    for (unsigned i = output_hash[b], end = output_hash[b + 1]; i < end; i++) {
-        if (output_table[2 * i] != n)
+    const unsigned *entry = output_table + 2 * output_hash[b];
+    const unsigned *end = output_table + 2 * output_hash[b + 1];
+    for (; entry < end; entry += 2) {
+        if (entry[0] != n)
             continue;
-        unsigned t = output_table[2 * i + 1];
-        const unsigned char *text = str_pool[t];
-        unsigned len = str_length[t];
-        if (__builtin_expect(page_numbers || console, 0)) {
-            output_text(text, len);
-            return;
-        }
-        // Without prefixes and per-line flushing only the bytes and the line
-        // state matter.
-        std::FILE *f = output_file;
-        for (unsigned k = 0; k < len; k++)
-            if (__builtin_expect(putc_unlocked(text[k], f) == EOF, 0))
+        unsigned t = entry[1];
+        if (str_length[t] == 1 && !page_numbers && !console) {
+            unsigned char c = str_pool[t][0];
+            if (__builtin_expect(putc_unlocked(c, output_file) == EOF, 0))
                 output_error();
-        if (len)
-            start_of_line = text[len - 1] == '\n';
+            start_of_line = c == '\n';
+        } else {
+            output_text(str_pool[t], str_length[t]);
+        }
         return;
     }
     output_symbol_name(n);
