@@ -208,6 +208,10 @@ TEST(Loader, FindingTheFile)
     // -d mine and -d mine.wst open mine.wst.
     EXPECT_EQ(wordsift({"-q", "-d", "mine", "in"}, dir).out, "Mq|");
     EXPECT_EQ(wordsift({"-q", "-d", "mine.wst", "in"}, dir).out, "Mq|");
+    // A value that reads as a path list goes whole, with the extension, to
+    // the search of the base format.
+    write_file(dir + "/x:mine.wst", mine.bytes());
+    EXPECT_EQ(wordsift({"-q", "-d", "x:mine", "in"}, dir).out, "Mq|");
     r = wordsift({"-q", "-d", "mine.par", "in"}, dir);
     EXPECT_EQ(r.rc, 2);
     EXPECT_EQ(r.err, "mine.par is not a \"wst\" file name!\n");
