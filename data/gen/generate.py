@@ -125,6 +125,9 @@ UNICODE_OVERRIDES = {
     "perthousandzero": "0",     # the extra zero of per-mille signs (see the conversion rules)
     "hyphen.tt": "-",           # typewriter hyphen, kept apart from the text hyphen
     "Germandbls": "SS",
+    # Ligature glyphs print as the ligature characters; the conversion tables
+    # split them into letters, so only the raw table shows these.
+    "ff": "\ufb00", "fi": "\ufb01", "fl": "\ufb02", "ffi": "\ufb03", "ffl": "\ufb04",
     "space": " ",
     "nbspace": "\u00a0",
     "epsilon1": "\u03b5",
@@ -574,6 +577,7 @@ lines.append(")")
 write("letters.par", lines)
 
 # conversion.par
+non_letters = sorted(n for n in texts if n not in letters)
 lower = sorted(n for n in letters if texts[n][0].islower())
 rule_lines = lambda rules: ["  (%s %s)" % (symlist(i), symlist(o) if o else "()") for i, o in rules]
 lines = ["% Conversion tables: raw rewrites nothing; hyphens composes letters and",
@@ -584,9 +588,15 @@ lines = ["% Conversion tables: raw rewrites nothing; hyphens composes letters an
          "(conversion hyphens",
          "  % The text starts on a new line: no empty first line.",
          "  ((START NEWLINE) ())",
-         "  % Letters-only mode: one blank where a non-letter and a space meet.",
+         "  % Letters-only mode puts NONLETTER (a blank) in the place of every",
+         "  % symbol that is no letter, when that symbol leaves a level; these rules",
+         "  % merge it with the spaces and non-letters that follow, so that words",
+         "  % come out separated by one blank. NONLETTER never occurs otherwise.",
          "  ((NONLETTER WORDSPACE) NONLETTER)",
          "  ((NONLETTER NEWLINE) NEWLINE)",
+         "  ((NONLETTER NEWPAGE) NEWPAGE)",
+         "  ((NONLETTER END) END)",
+         ] + ["  ((NONLETTER %s) NONLETTER)" % name(n) for n in non_letters] + [
          "  % Ligatures become their letters.",
          ] + rule_lines(ligature_rules) + [
          "  % An accent glyph before a letter (the cedilla and ogonek after most",
