@@ -124,6 +124,11 @@ UNICODE_OVERRIDES = {
     "compwordmark": "",
     "perthousandzero": "0",     # the extra zero of per-mille signs (see the conversion rules)
     "hyphen.tt": "-",           # typewriter hyphen, kept apart from the text hyphen
+    "asciicircum.tt": "^",
+    "asciitilde.tt": "~",
+    "hyphen.tt.word": "-",      # a typewriter hyphen after a small letter (DEFAULT conversion)
+    "hyphen.cap": "-",          # a hyphen after a capital (made by the DEFAULT conversion)
+    "pagebreak.deferred": "\n\f", # a page break inside a hyphenated word (DEFAULT conversion)
     "Germandbls": "SS",
     # Ligature glyphs print as the ligature characters; the conversion tables
     # split them into letters, so only the raw table shows these.
@@ -244,7 +249,7 @@ def clean_names(slots):
     (quotedblright.cm, OE.dup ...), so that one character is one symbol."""
     result = []
     for name in slots:
-        if name and "." in name and not name.startswith("hyphen.") and not name.startswith("msbm."):
+        if name and "." in name and not name.endswith(".tt") and not name.startswith("msbm."):
             base = name.split(".", 1)[0]
             if base and glyph_unicode(base) == glyph_unicode(name):
                 name = base
@@ -273,7 +278,14 @@ def lm_fonts(prefix, encfile):
     return [f for f, e in LM_MAP.items() if f.startswith(prefix) and e == encfile]
 
 
+# The typewriter hyphen gets a symbol of its own: LaTeX does not hyphenate
+# typewriter fonts, so a hyphen there is mostly typed text (code). TeX's \^ and
+# \~ use the ASCII circumflex and tilde of the OT1 typewriter fonts as accents;
+# they get symbols of their own too, composed only with the small letters that
+# languages put these accents on most (a e i o u, and a o n), since the same
+# glyphs before other letters are more likely code (x^y, ~Node, ~user).
 TT_HYPHEN = {45: "hyphen.tt"}
+OT1_TT = {45: "hyphen.tt", 94: "asciicircum.tt", 126: "asciitilde.tt"}
 
 # OT1 and its Computer Modern variants.
 ot1 = read_enc("lm-rep-cmrm.enc")
@@ -287,10 +299,10 @@ add_encoding("OT1-italic", "OT1 italic text: a sterling sign in place of the dol
 add_encoding("OT1-csc", "OT1 without f-ligatures: cmcsc, cmr5",
              read_enc("lm-rep-cmsc.enc"), layouts=["cmcsc10", "=TEX TEXT WITHOUT F-LIGATURES"])
 add_encoding("OT1-tt", "OT1 typewriter: cmtt, cmsltt, cmtcsc, the 7t Courier fonts",
-             renamed(read_enc("lm-rep-cmtt.enc"), TT_HYPHEN),
+             renamed(read_enc("lm-rep-cmtt.enc"), OT1_TT),
              layouts=["cmtt10", "=TEX TYPEWRITER TEXT"])
 add_encoding("OT1-itt", "OT1 italic typewriter: cmitt",
-             renamed(read_enc("lm-rep-cmitt.enc"), TT_HYPHEN),
+             renamed(read_enc("lm-rep-cmitt.enc"), OT1_TT),
              fonts=["cmitt10"] + fonts_matching(r"cmitt\d+"))
 
 # Latin Modern's 256-slot OT1 companions.
@@ -397,11 +409,16 @@ for accent in ACCENTS:
             compose_rules.append(([base, accent], [target]))
         else:
             compose_rules.append(([accent, base], [target]))
+for tt, accent, bases in (("asciicircum.tt", "circumflex", ["a", "e", "i", "o", "u", "dotlessi"]),
+                          ("asciitilde.tt", "tilde", ["a", "o", "n"])):
+    for base in bases:
+        compose_rules.append(([tt, base], [accented_name(base.replace("dotless", ""), accent)]))
 compose_rules.append((["suppress", "l"], ["lslash"]))
 compose_rules.append((["suppress", "L"], ["Lslash"]))
 compose_rules.append((["percent", "perthousandzero", "perthousandzero"], ["pertenthousand"]))
 compose_rules.append((["percent", "perthousandzero"], ["perthousand"]))
-symbols.update(["lslash", "Lslash", "perthousand", "pertenthousand"])
+symbols.update(["lslash", "Lslash", "perthousand", "pertenthousand", "hyphen.cap", "hyphen.tt.word",
+                "pagebreak.deferred"])
 
 LIGATURES = {"ff": ["f", "f"], "fi": ["f", "i"], "fl": ["f", "l"], "ffi": ["f", "f", "i"], "ffl": ["f", "f", "l"],
              "f_f": ["f", "f"], "f_i": ["f", "i"], "f_l": ["f", "l"], "f_f_i": ["f", "f", "i"], "f_f_l": ["f", "f", "l"]}
@@ -577,7 +594,8 @@ lines.append(")")
 write("letters.par", lines)
 
 # conversion.par
-non_letters = sorted(n for n in texts if n not in letters)
+non_letters = sorted(n for n in texts if n not in letters and n != "pagebreak.deferred")
+upper = sorted(n for n in letters if len(texts[n]) == 1 and texts[n].isupper() and ord(texts[n]) < 0x250)
 lower = sorted(n for n in letters if texts[n][0].islower())
 rule_lines = lambda rules: ["  (%s %s)" % (symlist(i), symlist(o) if o else "()") for i, o in rules]
 lines = ["% Conversion tables: raw rewrites nothing; hyphens composes letters and",
@@ -615,6 +633,38 @@ lines = ["% Conversion tables: raw rewrites nothing; hyphens composes letters an
 starters = lower + [a for a in ACCENTS if a in symbols] + ["suppress"]
 for s in starters:
     lines.append("  ((hyphen NEWLINE %s) %s)" % (name(s), name(s)))
+lines += ["  % In a word of capitals the hyphen follows a capital and the next line",
+          "  % starts with one; a hyphen after a capital before a small letter (GPL-",
+          "  % covered) belongs to the text. Marking the hyphen after a capital keeps",
+          "  % the rules few: one per capital here and one per capital below."]
+for s in upper:
+    lines.append("  ((%s hyphen) (%s hyphen.cap))" % (name(s), name(s)))
+for s in upper:
+    lines.append("  ((hyphen.cap NEWLINE %s) %s)" % (name(s), name(s)))
+lines += ["  % Plain TeX hyphenates typewriter fonts too (LaTeX does not). A typewriter",
+          "  % hyphen is joined only between small letters, so that code such as i--",
+          "  % at a line end keeps its hyphens."]
+for s in lower:
+    lines.append("  ((%s hyphen.tt) (%s hyphen.tt.word))" % (name(s), name(s)))
+for s in starters:
+    lines.append("  ((hyphen.tt.word NEWLINE %s) %s)" % (name(s), name(s)))
+lines += ["  % A word hyphenated across a page break with nothing between the pages",
+          "  % (no page number or running head): the word is joined and the page",
+          "  % break moves behind it, one symbol at a time, to the next space or line",
+          "  % break, where it becomes a page break and a line break again."]
+for s in starters:
+    lines.append("  ((hyphen NEWPAGE NEWLINE %s) (%s pagebreak.deferred))" % (name(s), name(s)))
+for s in upper:
+    lines.append("  ((hyphen.cap NEWPAGE NEWLINE %s) (%s pagebreak.deferred))" % (name(s), name(s)))
+for s in starters:
+    lines.append("  ((hyphen.tt.word NEWPAGE NEWLINE %s) (%s pagebreak.deferred))" % (name(s), name(s)))
+lines.append("  ((pagebreak.deferred WORDSPACE) (NEWPAGE NEWLINE))")
+lines.append("  ((pagebreak.deferred NEWLINE) (NEWPAGE NEWLINE))")
+lines.append("  ((pagebreak.deferred NEWPAGE) (NEWPAGE NEWLINE NEWPAGE))")
+lines.append("  ((pagebreak.deferred END) (NEWPAGE END))")
+for s in sorted(texts):
+    if s != "pagebreak.deferred":
+        lines.append("  ((pagebreak.deferred %s) (%s pagebreak.deferred))" % (name(s), name(s)))
 lines.append(")")
 write("conversion.par", lines)
 

@@ -102,6 +102,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "caf\\'e na\\\"\\i ve fa\\c cade gar\\c con \\l\\'od\\'z \\'Eclair \\\"Ubel \\AE sop "
                    "Stra\\ss e \\^ile \\v{s}ach \\H{o} \\accent23 u",
                    {}, "café naïve façade garçon łódź Éclair Übel Æsop Straße île šach ő ů\n\f"},
+        // The typewriter fonts have no accents of their own for \\^ and \\~: TeX
+        // uses the ASCII characters, which are composed only with the letters
+        // that languages put them on (a e i o u, and a o n); elsewhere they are
+        // more likely code and stay.
+        plain_case{"accents_tt",
+                   "{\\tt S\\~ao Jo\\~ao \\^etre \\'el\\`eve x\\char`\\^y \\char`\\~Node}", {},
+                   "São João être élève x^y ~Node\n\f"},
         // TeX's quote and dash ligatures; typewriter text keeps what was typed.
         plain_case{"quotes", "``Hello,'' -- `world' --- yes! {\\tt i--; a-b}", {},
                    "“Hello,” – ‘world’ — yes! i--; a-b\n\f"},
@@ -115,22 +122,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<plain_case> &info) { return std::string(info.param.name); });
 
 // A narrow column makes TeX hyphenate; DEFAULT joins the pieces, hyphens keeps
-// them. A hyphen at a line end before a digit or a capital is typed text and
-// stays in both.
-TEST(Hyphenation, LineEndHyphensAreJoinedOnlyBeforeSmallLetters)
+// them. A hyphen at a line end stays before a digit, between a small letter
+// and a capital, and between a capital and a small letter (compound words);
+// between capitals (a word in capitals) it goes. Typewriter hyphens join only
+// between small letters, so code like i-- keeps its hyphens.
+TEST(Hyphenation, LineEndHyphensAreJoinedOnlyWithinWords)
 {
     std::string dvi = typeset("hyphenation", "tex",
                               plain("\\hsize=1.2in \\pretolerance=-1 \\hyphenpenalty=-1000\n"
                                     "characteristically internationalization incomprehensibility\n"
-                                    "pages 10-\\hfil\\break 20 and X-\\hfil\\break Ray"));
+                                    "pages 10-\\hfil\\break 20, Anglo-\\hfil\\break Saxon, GNU-\\hfil\\break like, "
+                                    "WAR-\\hfil\\break RANTY,\n"
+                                    "{\\tt type-\\hfil\\break writer i--\\hfil\\break x}"));
     run_result joined = sift(dvi);
     EXPECT_EQ(joined.rc, 0) << joined.err;
     EXPECT_EQ(joined.out, "characteristically internationalization incomprehensibility pages\n"
-                          "10-\n20 and X-\nRay\n\f");
+                          "10-\n20, Anglo-\nSaxon, GNU-\nlike, WARRANTY, typewriter i--\nx\n\f");
     run_result kept = sift(dvi, {"-c", "hyphens"});
     EXPECT_EQ(kept.rc, 0) << kept.err;
     EXPECT_EQ(kept.out, "characteristically in-\nternationalization in-\ncomprehensibility pages\n"
-                        "10-\n20 and X-\nRay\n\f");
+                        "10-\n20, Anglo-\nSaxon, GNU-\nlike, WAR-\nRANTY, type-\nwriter i--\nx\n\f");
+}
+
+// A word hyphenated across a page break (no page number between) is joined,
+// and the page break follows the word.
+TEST(Hyphenation, WordAcrossPagesIsJoinedBeforeThePageBreak)
+{
+    std::string dvi = typeset("across_pages", "tex", plain("first inter-\\vfill\\eject national second"));
+    run_result r = sift(dvi);
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, "first international\n\f\nsecond\n\f");
 }
 
 // Every line of -n output starts with its page number, the form-feed line of
