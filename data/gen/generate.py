@@ -365,6 +365,26 @@ if msbm:
     add_encoding("msbm", "AMS symbols B: blackboard-bold capitals (same coding scheme as OMS)", msbm,
                  fonts=["msbm5", "msbm6", "msbm7", "msbm8", "msbm9", "msbm10"] + fonts_matching(r"msbm\d+"))
 
+# Fonts that carry their own encoding, read from their AFM files: Euler,
+# script, wasy and LaTeX symbols. Alternative letter forms (dalt, dnos) are
+# the letter; glyphs that Unicode lacks are left out (they print nothing).
+for family, pattern, comment in (("eufm10", r"eufm\d+", "Euler fraktur"), ("eufb10", r"eufb\d+", "Euler fraktur bold"),
+                                 ("eusm10", r"eusm\d+", "Euler script"), ("eusb10", r"eusb\d+", "Euler script bold"),
+                                 ("eurm10", r"eurm\d+", "Euler roman"), ("eurb10", r"eurb\d+", "Euler roman bold"),
+                                 ("euex10", r"euex\d+", "Euler extension"), ("rsfs10", r"rsfs\d+", "Ralph Smith's script"),
+                                 ("wasy10", r"wasy(b|sl)?\d+", "wasy symbols"), ("lasy10", r"lasyb?\d+", "LaTeX symbols")):
+    slots = read_afm_encoding(family)
+    if not slots:
+        continue
+    fixed = []
+    for n in slots:
+        m = re.fullmatch(r"([A-Za-z])(alt|nos)", n or "")
+        if m:
+            n = m.group(1)
+        fixed.append(n if n and glyph_unicode(n) is not None else None)
+    add_encoding(family, comment + " (encoding of the font's AFM file)", fixed,
+                 fonts=fonts_matching(pattern) + [family])
+
 # --------------------------------------------------------------------------
 # Symbols and their texts
 
