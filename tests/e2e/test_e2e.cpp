@@ -209,4 +209,27 @@ INSTANTIATE_TEST_SUITE_P(
                    "café naïve façade Łódź señor „Anführung“ – office “x” a-b\n\f"}),
     [](const ::testing::TestParamInfo<latex_case> &info) { return std::string(info.param.name); });
 
+// An installation puts plain.wst into the web2c folder of the local TeX tree
+// and rebuilds that tree's ls-R, so the converter finds its table through
+// kpathsea with no ZELMARDIR. The test installs into a scratch prefix and
+// points kpathsea's local tree there; without that the table is not found.
+TEST(Install, ConverterFindsItsTableInTheLocalTeXTree)
+{
+    std::string prefix = scratch_dir("e2e_install");
+    run_result inst = run_command({CMAKE_COMMAND, "--install", SIFT_BUILD_DIR, "--prefix", prefix});
+    ASSERT_EQ(inst.rc, 0) << inst.out << inst.err;
+    std::string dvi = typeset("install_doc", "tex", plain("office"));
+
+    run_options opt;
+    opt.cwd = prefix;
+    opt.env = {"ZELMARDIR", "TEXMFLOCAL=" + prefix + "/share/texmf"};
+    run_result r = run_command({prefix + "/bin/wordsift", "-q", dvi}, opt);
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, "office\n\f");
+
+    opt.env = {"ZELMARDIR", "TEXMFLOCAL=" + prefix + "/nowhere"};
+    run_result missing = run_command({prefix + "/bin/wordsift", "-q", dvi}, opt);
+    EXPECT_NE(missing.rc, 0);
+}
+
 } // namespace
