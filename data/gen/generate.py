@@ -604,9 +604,13 @@ write("output.par", lines)
 
 # letters.par: every symbol whose text is made of letters, plus the two reserved
 # symbols that letters-only mode must let through (see plain.par).
-letters = sorted(n for n, t in texts.items() if t and all(unicodedata.category(c).startswith("L") for c in t))
-lines = ["% Letters: every symbol whose text consists of letters; START and NONLETTER",
-         "% pass letters-only mode unchanged."]
+letters = sorted(n for n, t in texts.items() if t and all(unicodedata.category(c) in ("Lu", "Ll", "Lt", "Lo") for c in t))
+# Apostrophes count as letters, so that -l keeps "doesn't" in one piece for a
+# spell checker (which also takes a closing single quote in its stride).
+letters = sorted(letters + ["quoteright", "quotesingle"])
+lines = ["% Letters: every symbol whose text consists of letters, and the apostrophes",
+         "% (quoteright, quotesingle), so that -l keeps words like doesn't whole;",
+         "% START and NONLETTER pass letters-only mode unchanged."]
 lines.append("(letters START NONLETTER")
 for i in range(0, len(letters), 10):
     lines.append("  " + " ".join(name(n) for n in letters[i:i + 10]))

@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "“Hello,” – ‘world’ — yes! i--; a-b\n\f"},
         // Letters only: words separated by one blank, no punctuation or digits.
         plain_case{"letters_only", "Don't stop, ``reader''. Caf\\'e-bar, times.", {"-l"},
-                   "Don t stop reader Café bar times\n\f"},
+                   "Don’t stop reader Café bar times\n\f"},
         plain_case{"ascii", "caf\\'e na\\\"\\i ve Stra\\ss e ``quote'' -- \\oe uvre \\AE", {"-o", "ascii"},
                    "cafe naive Strasse \"quote\" - oeuvre AE\n\f"},
         plain_case{"latin1", "caf\\'e na\\\"\\i ve Stra\\ss e ``quote'' -- \\oe uvre", {"-o", "latin1"},
