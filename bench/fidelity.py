@@ -19,7 +19,7 @@ normalisation, counted as a bag: recall = common / words typeset, precision =
 common / words output. Every tool's output goes through the same
 normalisation. pdftotext reads the same DVI file converted by dvipdfmx.
 
-Usage: bench/fidelity.py [--wordsift PATH] [--zelmardir DIR] [--keep DIR]
+Usage: bench/fidelity.py [--wordsift PATH] [--zelmardir DIR] [--keep DIR] [--word-space F]
 (defaults: build/wordsift and build, relative to the repository).
 """
 
@@ -205,6 +205,7 @@ def main():
     ap.add_argument("--wordsift", default=os.path.join(REPO, "build", "wordsift"))
     ap.add_argument("--zelmardir", default=os.path.join(REPO, "build"))
     ap.add_argument("--keep", help="keep the documents and outputs in this folder")
+    ap.add_argument("--word-space", help="pass -w FACTOR to wordsift (default: its own default)")
     args = ap.parse_args()
 
     texts = [("English (GPL-3)", gpl_text())]
@@ -239,7 +240,8 @@ def main():
             failures += 1
             continue
         outputs = {}
-        rc, outputs["wordsift"], err = run([args.wordsift, "-q", "doc.dvi"], d, env)
+        ws = ["-w", args.word_space] if args.word_space else []
+        rc, outputs["wordsift"], err = run([args.wordsift, "-q"] + ws + ["doc.dvi"], d, env)
         if rc != 0:
             print("%-34s  wordsift failed: %s" % (label, err.strip()))
         if have["catdvi"]:
