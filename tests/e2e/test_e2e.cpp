@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -76,6 +77,8 @@ struct plain_case {
     std::vector<std::string> options;   // wordsift options
     const char *expected;               // the whole output
 };
+
+void PrintTo(const plain_case &c, std::ostream *os) { *os << c.name; }
 
 class PlainTeX : public ::testing::TestWithParam<plain_case> {};
 
@@ -185,6 +188,8 @@ struct latex_case {
     const char *body;
     const char *expected;
 };
+
+void PrintTo(const latex_case &c, std::ostream *os) { *os << c.name; }
 
 class LaTeXT1 : public ::testing::TestWithParam<latex_case> {};
 
