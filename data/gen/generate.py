@@ -618,7 +618,11 @@ lines.append(")")
 write("letters.par", lines)
 
 # conversion.par
-non_letters = sorted(n for n in texts if n not in letters and n != "pagebreak.deferred")
+# Symbols that begin a rule are not merged into a NONLETTER before them: an
+# accent glyph after a parenthesis must still compose with its letter.
+rule_starts = {i[0] for i, _ in compose_rules + ligature_rules} | {"hyphen", "hyphen.cap", "hyphen.tt",
+                                                                   "hyphen.tt.word", "pagebreak.deferred"}
+non_letters = sorted(n for n in texts if n not in letters and n not in rule_starts)
 upper = sorted(n for n in letters if len(texts[n]) == 1 and texts[n].isupper() and ord(texts[n]) < 0x250)
 lower = sorted(n for n in letters if texts[n][0].islower())
 rule_lines = lambda rules: ["  (%s %s)" % (symlist(i), symlist(o) if o else "()") for i, o in rules]

@@ -116,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         plain_case{"quotes", "``Hello,'' -- `world' --- yes! {\\tt i--; a-b}", {},
                    "“Hello,” – ‘world’ — yes! i--; a-b\n\f"},
         // Letters only: words separated by one blank, no punctuation or digits.
-        plain_case{"letters_only", "Don't stop, ``reader''. Caf\\'e-bar, times.", {"-l"},
-                   "Don’t stop reader Café bar times\n\f"},
+        plain_case{"letters_only", "Don't stop, ``reader''. Caf\\'e-bar,(\\'elan) times.", {"-l"},
+                   "Don’t stop reader Café bar élan times\n\f"},
         plain_case{"ascii", "caf\\'e na\\\"\\i ve Stra\\ss e ``quote'' -- \\oe uvre \\AE", {"-o", "ascii"},
                    "cafe naive Strasse \"quote\" - oeuvre AE\n\f"},
         plain_case{"latin1", "caf\\'e na\\\"\\i ve Stra\\ss e ``quote'' -- \\oe uvre", {"-o", "latin1"},
