@@ -207,6 +207,8 @@ def main():
     ap.add_argument("--keep", help="keep the documents and outputs in this folder")
     ap.add_argument("--word-space", help="pass -w FACTOR to wordsift (default: its own default)")
     args = ap.parse_args()
+    args.wordsift = os.path.abspath(args.wordsift)      # the tools run in the document's folder
+    args.zelmardir = os.path.abspath(args.zelmardir)
 
     texts = [("English (GPL-3)", gpl_text())]
     for lang, label in (("de", "German"), ("fr", "French"), ("es", "Spanish"), ("pl", "Polish"),
