@@ -1,1 +1,6 @@
-int main() { return 0; }
+#include "args.h"
+
+int main(int argc, char **argv)
+{
+    return wordsift_run(argc, argv);
+}

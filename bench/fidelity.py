@@ -1,0 +1,284 @@
+#!/usr/bin/env python3
+"""Text fidelity of wordsift against catdvi, dvi2tty and pdftotext.
+
+Typesets known texts in several setups, converts each DVI file back to text
+with every tool, and prints word-level recall, precision and F1 against the
+text that was typeset.
+
+Texts: the GPL version 3 (English) and, for accented letters, translated
+program messages of the installed system (German, French, Spanish, Polish,
+Czech, Portuguese, Swedish), read from /usr/share/locale/*/LC_MESSAGES/*.mo.
+
+Setups: plain TeX with Computer Modern (OT1, accents built from accent
+glyphs), LaTeX with T1 and Latin Modern, LaTeX with T1 PostScript fonts
+(Times through mathptmx), and typewriter text: plain TeX \\tt (OT1 cmtt) and
+LaTeX \\ttfamily (T1). Pages have no page numbers.
+
+Words are the runs of letters and digits after Unicode NFKC
+normalisation, counted as a bag: recall = common / words typeset, precision =
+common / words output. Every tool's output goes through the same
+normalisation. pdftotext reads the same DVI file converted by dvipdfmx.
+
+Usage: bench/fidelity.py [--wordsift PATH] [--zelmardir DIR] [--keep DIR] [--word-space F]
+(defaults: build/wordsift and build, relative to the repository).
+"""
+
+import argparse
+import collections
+import gettext
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unicodedata
+
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+# --------------------------------------------------------------------------
+# Source texts
+
+
+def gpl_text():
+    with open("/usr/share/common-licenses/GPL-3", encoding="utf-8") as f:
+        return f.read()
+
+
+PRINTF = re.compile(r"%[-+ #0-9.*'hlLqjzt]*[a-zA-Z%]|\\[a-z]|<[^>]*>|\$\{?\w+\}?|`[^']*'")
+
+
+def locale_text(lang, limit_words=2500):
+    """Sentences from the translated messages of one language, in a fixed order."""
+    pieces = []
+    words = 0
+    for path in sorted(glob.glob("/usr/share/locale/%s/LC_MESSAGES/*.mo" % lang)):
+        try:
+            with open(path, "rb") as f:
+                catalog = gettext.GNUTranslations(f)._catalog
+        except Exception:
+            continue
+        for key in sorted(catalog, key=str):
+            msg = catalog[key]
+            if not isinstance(msg, str) or "\n" in msg.strip():
+                continue
+            msg = PRINTF.sub(" ", msg).strip()
+            n = len(msg.split())
+            # Whole sentences of ordinary words only.
+            if n < 6 or not re.fullmatch(r"[\w ,.;:!?()'\"«»„“”‘’–-]+", msg):
+                continue
+            if sum(c.isdigit() for c in msg) > 0:
+                continue
+            pieces.append(msg)
+            words += n
+            if words >= limit_words:
+                return "\n\n".join(pieces)
+    return "\n\n".join(pieces)
+
+
+# --------------------------------------------------------------------------
+# Making TeX sources
+
+PLAIN_ACCENTS = {"\u0301": "\\'", "\u0300": "\\`", "\u0302": "\\^", "\u0308": '\\"', "\u0303": "\\~",
+                 "\u0304": "\\=", "\u0306": "\\u", "\u030c": "\\v", "\u030b": "\\H", "\u0327": "\\c",
+                 "\u0307": "\\.", "\u030a": "\\accent23 "}
+PLAIN_LETTERS = {"ß": "{\\ss}", "æ": "{\\ae}", "Æ": "{\\AE}", "œ": "{\\oe}", "Œ": "{\\OE}", "ø": "{\\o}",
+                 "Ø": "{\\O}", "ł": "{\\l}", "Ł": "{\\L}", "å": "{\\aa}", "Å": "{\\AA}"}
+ASCII_ESCAPES = {"\\": "$\\backslash$", "{": "$\\{$", "}": "$\\}$", "$": "\\$", "&": "\\&", "#": "\\#",
+                 "^": "\\^{}", "_": "\\_{}", "%": "\\%", "~": "\\~{}", "<": "$<$", ">": "$>$", "|": "$|$"}
+LATEX_ESCAPES = dict(ASCII_ESCAPES, **{"\\": "\\textbackslash{}", "^": "\\textasciicircum{}",
+                                        "~": "\\textasciitilde{}", "<": "\\textless{}", ">": "\\textgreater{}",
+                                        "|": "\\textbar{}", "{": "\\{", "}": "\\}", '"': "\\textquotedbl{}"})
+# Punctuation that the plain TeX fonts can show.
+PLAIN_PUNCT = {"“": "``", "”": "''", "‘": "`", "’": "'", "–": "--", "—": "---", '"': "''"}
+
+
+def plain_char(ch):
+    """TeX for one character in plain TeX with OT1 fonts, or None."""
+    if ch in ASCII_ESCAPES:
+        return ASCII_ESCAPES[ch]
+    if ch in PLAIN_PUNCT:
+        return PLAIN_PUNCT[ch]
+    if ord(ch) < 128:
+        return ch
+    if ch in PLAIN_LETTERS:
+        return PLAIN_LETTERS[ch]
+    d = unicodedata.normalize("NFD", ch)
+    if len(d) == 2 and d[0].isascii() and d[0].isalpha() and d[1] in PLAIN_ACCENTS:
+        base = {"i": "\\i ", "j": "\\j "}.get(d[0], d[0]) if d[1] not in "\u0327" else d[0]
+        if d[1] == "\u030a":     # \accent needs the character itself, not a group
+            return "{\\accent23 %s}" % base
+        return "{%s%s}" % (PLAIN_ACCENTS[d[1]], "{%s}" % base.strip())
+    return None
+
+
+def plain_tt_char(ch):
+    """As plain_char, for cmtt: its slots 95, 125 and 32 hold the underscore,
+    a brace and the visible space, so TeX's dot and double acute accents and
+    its l-slash come out as other glyphs there; such letters are left out."""
+    if ch in "\\{}$&#^_%~":          # the typewriter fonts have these characters
+        return "\\char%d " % ord(ch)
+    if ch in "<>|\"":
+        return ch
+    tex = plain_char(ch)
+    if tex and re.search(r"\\[.H]|\\[lL]\}", tex):
+        return None
+    return tex
+
+
+def t1_char(ch):
+    if ch in LATEX_ESCAPES:
+        return LATEX_ESCAPES[ch]
+    if ord(ch) < 128 or 0xa0 <= ord(ch) <= 0x17f or ch in "“”„‘’–—«»…":
+        return ch
+    return None
+
+
+def representable_text(text, to_tex):
+    """The text reduced to what the setup can typeset: a word with a letter the
+    fonts lack is dropped, other characters it lacks become blanks. Returns
+    (reference text, TeX body)."""
+    ref_pars, tex_pars = [], []
+    for par in re.split(r"\n\s*\n", text):
+        ref_words, tex_words = [], []
+        for word in par.split():
+            chars = [to_tex(c) for c in word]
+            if any(t is None and c.isalnum() for c, t in zip(word, chars)):
+                continue
+            ref_words.append("".join(c if t is not None else " " for c, t in zip(word, chars)))
+            tex_words.append("".join(t if t is not None else " " for t in chars))
+        if ref_words:
+            ref_pars.append(" ".join(ref_words))
+            tex_pars.append(" ".join(tex_words))
+    return "\n\n".join(ref_pars), "\n\n".join(tex_pars)
+
+
+def plain_document(body):
+    return "\\nopagenumbers\n\\hsize=6in \\vsize=8.5in\n" + body + "\n\\bye\n"
+
+
+def plain_tt_document(body):
+    return "\\nopagenumbers\n\\hsize=6in \\vsize=8.5in \\ttraggedright\n" + body + "\n\\bye\n"
+
+
+def latex_document(body, preamble="", typewriter=False):
+    start = "\\ttfamily\\raggedright\n" if typewriter else ""
+    return ("\\documentclass{article}\n\\usepackage[T1]{fontenc}\n" + preamble +
+            "\\pagestyle{empty}\n\\begin{document}\n" + start + body + "\n\\end{document}\n")
+
+
+SETUPS = [
+    ("plain TeX, Computer Modern (OT1)", "tex", plain_char, plain_document),
+    ("LaTeX, T1, Latin Modern", "latex", t1_char, lambda b: latex_document(b, "\\usepackage{lmodern}\n")),
+    ("LaTeX, T1, Times (mathptmx)", "latex", t1_char, lambda b: latex_document(b, "\\usepackage{mathptmx}\n")),
+    ("plain TeX, typewriter (OT1 cmtt)", "tex", plain_tt_char, plain_tt_document),
+    ("LaTeX, T1, typewriter", "latex", t1_char, lambda b: latex_document(b, typewriter=True)),
+]
+
+# --------------------------------------------------------------------------
+# Scoring
+
+
+def normalise(text):
+    text = unicodedata.normalize("NFKC", text)
+    return re.findall(r"[^\W_]+", text)
+
+
+def score(reference, output):
+    ref = collections.Counter(normalise(reference))
+    out = collections.Counter(normalise(output))
+    common = sum((ref & out).values())
+    recall = common / max(1, sum(ref.values()))
+    precision = common / max(1, sum(out.values()))
+    f1 = 2 * recall * precision / (recall + precision) if recall + precision else 0.0
+    return recall, precision, f1
+
+
+def run(argv, cwd, env=None):
+    r = subprocess.run(argv, cwd=cwd, capture_output=True, env=env)
+    return r.returncode, r.stdout.decode("utf-8", "replace"), r.stderr.decode("utf-8", "replace")
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--wordsift", default=os.path.join(REPO, "build", "wordsift"))
+    ap.add_argument("--zelmardir", default=os.path.join(REPO, "build"))
+    ap.add_argument("--keep", help="keep the documents and outputs in this folder")
+    ap.add_argument("--word-space", help="pass -w FACTOR to wordsift (default: its own default)")
+    args = ap.parse_args()
+    args.wordsift = os.path.abspath(args.wordsift)      # the tools run in the document's folder
+    args.zelmardir = os.path.abspath(args.zelmardir)
+
+    texts = [("English (GPL-3)", gpl_text())]
+    for lang, label in (("de", "German"), ("fr", "French"), ("es", "Spanish"), ("pl", "Polish"),
+                        ("cs", "Czech"), ("pt", "Portuguese"), ("sv", "Swedish")):
+        t = locale_text(lang)
+        if t:
+            texts.append((label, t))
+    source = "\n\n".join(t for _, t in texts)
+    print("Texts: " + ", ".join(label for label, _ in texts))
+
+    work = args.keep or tempfile.mkdtemp(prefix="fidelity.")
+    os.makedirs(work, exist_ok=True)
+    env = dict(os.environ, ZELMARDIR=args.zelmardir)
+    have = {tool: shutil.which(tool) for tool in ("catdvi", "dvi2tty", "dvipdfmx", "pdftotext")}
+
+    tools = ["wordsift", "catdvi", "dvi2tty", "pdftotext"]
+    print()
+    print("%-34s %7s  %-10s %7s %9s %7s" % ("setup", "words", "tool", "recall", "precision", "F1"))
+    failures = 0
+    for si, (label, engine, to_tex, document) in enumerate(SETUPS):
+        reference, body = representable_text(source, to_tex)
+        d = os.path.join(work, "setup%d" % si)
+        os.makedirs(d, exist_ok=True)
+        with open(os.path.join(d, "doc.tex"), "w", encoding="utf-8") as f:
+            f.write(document(body))
+        with open(os.path.join(d, "reference.txt"), "w", encoding="utf-8") as f:
+            f.write(reference)
+        rc, out, _ = run([engine, "-interaction=batchmode", "doc.tex"], d)
+        if not os.path.exists(os.path.join(d, "doc.dvi")):
+            print("%-34s  typesetting failed (see %s/doc.log)" % (label, d))
+            failures += 1
+            continue
+        outputs = {}
+        ws = ["-w", args.word_space] if args.word_space else []
+        rc, outputs["wordsift"], err = run([args.wordsift, "-q"] + ws + ["doc.dvi"], d, env)
+        if rc != 0:
+            print("%-34s  wordsift failed: %s" % (label, err.strip()))
+        if have["catdvi"]:
+            outputs["catdvi"] = run(["catdvi", "doc.dvi"], d)[1]
+        if have["dvi2tty"]:
+            outputs["dvi2tty"] = run(["dvi2tty", "-q", "-Eu", "-w250", "doc.dvi"], d)[1]
+        if have["dvipdfmx"] and have["pdftotext"]:
+            run(["dvipdfmx", "-q", "doc.dvi"], d)
+            outputs["pdftotext"] = run(["pdftotext", "-enc", "UTF-8", "doc.pdf", "-"], d)[1]
+        words = len(normalise(reference))
+        best_peer = 0.0
+        for tool in tools:
+            if tool not in outputs:
+                print("%-34s %7s  %-10s  (not installed)" % ("", "", tool))
+                continue
+            with open(os.path.join(d, tool + ".txt"), "w", encoding="utf-8") as f:
+                f.write(outputs[tool])
+            r, p, f1 = score(reference, outputs[tool])
+            if tool != "wordsift":
+                best_peer = max(best_peer, f1)
+            else:
+                ours = f1
+            print("%-34s %7s  %-10s %7.4f %9.4f %7.4f" % (label if tool == "wordsift" else "",
+                                                          words if tool == "wordsift" else "", tool, r, p, f1))
+        # Where every tool is perfect nobody can be ahead; a tie at 1 passes.
+        verdict = "ok" if ours >= 0.99 and (ours > best_peer or ours == 1.0) else "BELOW TARGET"
+        if verdict != "ok":
+            failures += 1
+        print("%-34s %7s  %-10s %s (target: F1 >= 0.99 and ahead of every peer)" % ("", "", "", verdict))
+    if not args.keep:
+        shutil.rmtree(work, ignore_errors=True)
+    else:
+        print("\nDocuments and outputs kept in " + work)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,700 @@
+#!/usr/bin/env python3
+"""Writes the shipped parameter-file fragments in data/ from TeX Live's own tables.
+
+Sources (found with kpsewhich, so TeX Live must be installed to regenerate;
+a build only needs the committed output):
+  * dvips encoding vectors (slot -> glyph name): ec.enc, lm-ec.enc, texmital.enc,
+    texmsym.enc, texmext.enc, 8r.enc, Latin Modern's lm-*.enc, cm-super-ts1.enc;
+    the Computer Modern OT1 variants come from Latin Modern's lm-rep-cm*.enc;
+  * the AMS symbol fonts' AFM files (msam, msbm: built-in encodings);
+  * pdfTeX's glyphtounicode.tex (glyph name -> Unicode);
+  * TFM headers, for the exact coding-scheme strings;
+  * the ls-R databases, for font names where a coding scheme is shared by
+    fonts of different layouts (typewriter, italic, AMS symbols ...);
+  * lm.map, for the Latin Modern fonts that use another encoding vector than
+    the one of their coding scheme.
+
+Usage: data/gen/generate.py [output-directory]   (default: the data/ folder)
+Files written: encodings.par, output.par, letters.par, conversion.par.
+"""
+
+import os
+import re
+import subprocess
+import sys
+import unicodedata
+
+OUT_DIR = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+
+# --------------------------------------------------------------------------
+# Locating and reading TeX Live files
+
+
+def kpse(name, fmt=None):
+    args = ["kpsewhich"]
+    if fmt:
+        args.append("-format=" + fmt)
+    args.append(name)
+    out = subprocess.run(args, capture_output=True, text=True).stdout.strip()
+    return out or None
+
+
+def enc_path(name):
+    return kpse(name, "enc files") or kpse(name)
+
+
+def read_enc(name):
+    """Slot -> glyph name list (256 entries, None for .notdef) of a dvips .enc file."""
+    path = enc_path(name)
+    if not path:
+        sys.exit("cannot find " + name)
+    text = open(path, encoding="latin-1").read()
+    text = "\n".join(line.split("%", 1)[0] for line in text.splitlines())
+    body = text[text.index("[") + 1:text.rindex("]")]
+    names = re.findall(r"/([^\s/\[\]]+)", body)
+    if len(names) != 256:
+        sys.exit("%s: %d glyph names" % (name, len(names)))
+    return [None if n == ".notdef" else n for n in names]
+
+
+def read_afm_encoding(font):
+    path = kpse(font + ".afm")
+    if not path:
+        return None
+    slots = [None] * 256
+    for line in open(path, encoding="latin-1"):
+        m = re.match(r"C (\d+) ; WX \S+ ; N (\S+) ;", line)
+        if m and int(m.group(1)) < 128:
+            slots[int(m.group(1))] = m.group(2)
+    return slots
+
+
+def tfm_coding_scheme(font):
+    path = kpse(font + ".tfm")
+    if not path:
+        return None
+    data = open(path, "rb").read()
+    lh = data[2] << 8 | data[3]
+    if lh < 12:
+        return None
+    n = data[32]
+    return data[33:33 + n].decode("latin-1")
+
+
+def tfm_names():
+    """Every TFM name in the ls-R databases of the installed TeX trees."""
+    names = set()
+    for tree in kpse_var("TEXMFDIST"), "/usr/share/texmf", kpse_var("TEXMFLOCAL"):
+        lsr = os.path.join(tree, "ls-R") if tree else None
+        if lsr and os.path.exists(lsr):
+            for line in open(lsr, encoding="latin-1"):
+                line = line.strip()
+                if line.endswith(".tfm"):
+                    names.add(line[:-4])
+    return names
+
+
+def kpse_var(var):
+    out = subprocess.run(["kpsewhich", "-var-value", var], capture_output=True, text=True).stdout.strip()
+    return out or None
+
+
+def lm_map():
+    """Latin Modern TFM name -> encoding file, from lm.map."""
+    result = {}
+    path = kpse("lm.map")
+    if path:
+        for line in open(path, encoding="latin-1"):
+            m = re.match(r"(\S+) .*<(\S+\.enc)", line)
+            if m:
+                result[m.group(1)] = m.group(2)
+    return result
+
+
+# --------------------------------------------------------------------------
+# Glyph names -> Unicode
+
+# Choices that differ from pdfTeX's list, or names it lacks.
+UNICODE_OVERRIDES = {
+    "Omega": "\u03a9",          # Greek capital omega in OT1 and OML, not the Ohm sign
+    "Delta": "\u0394",          # Greek capital delta, not the increment sign
+    "mu": "\u03bc",             # Greek small mu
+    "suppress": "",             # OT1 stroke that builds l-slash; alone it prints nothing
+    "cwm": "",                  # T1 compound-word mark
+    "compwordmark": "",
+    "perthousandzero": "0",     # the extra zero of per-mille signs (see the conversion rules)
+    "hyphen.tt": "-",           # typewriter hyphen, kept apart from the text hyphen
+    "asciicircum.tt": "^",
+    "asciitilde.tt": "~",
+    "hyphen.tt.word": "-",      # a typewriter hyphen after a small letter (DEFAULT conversion)
+    "hyphen.cap": "-",          # a hyphen after a capital (made by the DEFAULT conversion)
+    "pagebreak.deferred": "\n\f", # a page break inside a hyphenated word (DEFAULT conversion)
+    "Germandbls": "SS",
+    # Ligature glyphs print as the ligature characters; the conversion tables
+    # split them into letters, so only the raw table shows these.
+    "ff": "\ufb00", "fi": "\ufb01", "fl": "\ufb02", "ffi": "\ufb03", "ffl": "\ufb04",
+    "space": " ",
+    "nbspace": "\u00a0",
+    "epsilon1": "\u03b5",
+    "theta1": "\u03d1",
+    "pi1": "\u03d6",
+    "rho1": "\u03f1",
+    "sigma1": "\u03c2",
+    "phi1": "\u03c6",
+    "phi": "\u03d5",
+    "tieaccentlowercase": "",
+    "tieaccentcapital": "",
+    "tie": "",
+    "vector": "",
+    # Companion and AMS symbols that pdfTeX's list lacks.
+    "born": "*", "died": "\u2020", "divorced": "\u26ae", "married": "\u26ad", "leaf": "\u2766",
+    "recipe": "\u211e", "servicemark": "\u2120", "copyleft": "\U0001f12f", "discount": "\u2052",
+    "mho": "\u2127", "ohm": "\u2126", "naira": "\u20a6", "peso": "\u20b1", "guarani": "\u20b2",
+    "baht": "\u0e3f", "permyriad": "\u2031", "published": "\u2117", "twelveudash": "\u2012",
+    "hyphendbl": "\u2e40", "blanksymbol": "\u2422", "cwmascender": "", "cwmcapital": "",
+    "diameter": "\u2300", "anglearc": "\u2322", "quillbracketleft": "\u2045",
+    "quillbracketright": "\u2046", "bigcircle": "\u25ef", "dotbelow": "", "hookabove": "",
+    "tildelow": "~", "orogate": "\u2e18", "Orogate": "\u2e18", "gnaborretni": "\u2e18",
+    "mapsto": "", "arrowhookleft": "", "arrowhookright": "",
+    "arrowaxisleft": "\u2190", "arrowaxisright": "\u2192", "axisshort": "\u2223",
+    "barshort": "\u2223", "parallelshort": "\u2225", "notshortbar": "\u2224",
+    "notshortparallel": "\u2226", "squaresmallsolid": "\u25aa", "greaterornotsimilar": "\u22e7",
+    "lessornotsimilar": "\u22e6", "subsetornoteql": "\u228a", "supersetornoteql": "\u228b",
+    "vextendsingle": "\u2223", "vextenddouble": "\u2225", "unionsq": "\u2294",
+    "unionmulti": "\u228e", "circledot": "\u2299", "circleplus": "\u2295",
+    "circlemultiply": "\u2297", "contintegral": "\u222e", "angbracketleft": "\u27e8",
+    "angbracketright": "\u27e9",
+}
+# Pieces of big delimiters, radicals and wide accents: the converter cannot
+# stack them, and their text would only break up a formula.
+PIECE = re.compile(r"(arrow(dbl)?(tp|bt|vertex(dbl)?)|radical(tp|bt|vertex)|bracehtip\w+|(hat|tilde)wide\w*)")
+SIZE_SUFFIX = re.compile(r"(.+?)(big|Big|bigg|Bigg|text|display)")
+
+# Double-struck capitals of msbm (U+1D538 block, with the letter-like symbols
+# that Unicode placed earlier).
+DOUBLE_STRUCK = {"C": 0x2102, "H": 0x210D, "N": 0x2115, "P": 0x2119, "Q": 0x211A, "R": 0x211D, "Z": 0x2124}
+
+
+def read_glyph_to_unicode():
+    path = kpse("glyphtounicode.tex")
+    table = {}
+    for line in open(path, encoding="latin-1"):
+        m = re.match(r"\\pdfglyphtounicode\{([^}]*)\}\{([0-9A-Fa-f ]+)\}", line)
+        if m:
+            text = "".join(chr(int(h, 16)) for h in m.group(2).split())
+            # Characters beyond the BMP stand there as UTF-16 surrogate pairs.
+            table[m.group(1)] = text.encode("utf-16-le", "surrogatepass").decode("utf-16-le")
+    return table
+
+
+G2U = read_glyph_to_unicode()
+
+
+def glyph_unicode(name):
+    """Unicode text of a glyph name, or None when unknown."""
+    if name in UNICODE_OVERRIDES:
+        return UNICODE_OVERRIDES[name]
+    if PIECE.fullmatch(name):
+        return ""
+    if name in ("Breve", "Circumflex", "Dotaccent", "Ring", "Tilde", "Grave", "Acute", "Dieresis",
+                "Hungarumlaut", "Caron", "Macron"):
+        return glyph_unicode(name.lower())
+    if name.startswith("msbm.") and len(name) == 6:
+        letter = name[5]
+        return chr(DOUBLE_STRUCK.get(letter, 0x1D538 + ord(letter) - ord("A")))
+    if name in G2U:
+        return G2U[name]
+    m = re.fullmatch(r"uni((?:[0-9A-F]{4})+)", name)
+    if m:
+        h = m.group(1)
+        return "".join(chr(int(h[i:i + 4], 16)) for i in range(0, len(h), 4))
+    m = re.fullmatch(r"u([0-9A-F]{4,6})", name)
+    if m:
+        return chr(int(m.group(1), 16))
+    m = SIZE_SUFFIX.fullmatch(name)
+    if m and name not in G2U:
+        return glyph_unicode(m.group(1))
+    if "." in name:
+        base = name.split(".", 1)[0]
+        if base:
+            return glyph_unicode(base)
+    if "_" in name:
+        parts = [glyph_unicode(p) for p in name.split("_")]
+        if all(p is not None for p in parts):
+            return "".join(parts)
+    return None
+
+
+# --------------------------------------------------------------------------
+# The encodings
+
+ALL_TFM = tfm_names()
+LM_MAP = lm_map()
+
+
+def fonts_matching(pattern):
+    rx = re.compile(pattern)
+    return sorted(n for n in ALL_TFM if rx.fullmatch(n))
+
+
+def renamed(slots, changes):
+    slots = list(slots)
+    for code, name in changes.items():
+        slots[code] = name
+    return slots
+
+
+def clean_names(slots):
+    """Drop suffixes that only tell glyph variants of one character apart
+    (quotedblright.cm, OE.dup ...), so that one character is one symbol."""
+    result = []
+    for name in slots:
+        if name and "." in name and not name.endswith(".tt") and not name.startswith("msbm."):
+            base = name.split(".", 1)[0]
+            if base and glyph_unicode(base) == glyph_unicode(name):
+                name = base
+        if name == "uni2423":
+            name = "visiblespace"
+        result.append(name)
+    return result
+
+
+ENCODINGS = []   # (id, comment, slots, layout names, font names)
+
+
+def add_encoding(ident, comment, slots, layouts=(), fonts=()):
+    """layouts: coding schemes, each given as the name of a font to read it
+    from or as "=SCHEME" for a scheme written out (case does not matter to
+    the converter's second lookup, so one spelling per scheme is enough)."""
+    schemes = []
+    for entry in layouts:
+        s = entry[1:] if entry.startswith("=") else tfm_coding_scheme(entry)
+        if s and s.upper() not in (x.upper() for x in schemes):
+            schemes.append(s)
+    ENCODINGS.append((ident, comment, clean_names(slots), schemes, sorted(set(fonts))))
+
+
+def lm_fonts(prefix, encfile):
+    return [f for f, e in LM_MAP.items() if f.startswith(prefix) and e == encfile]
+
+
+# The typewriter hyphen gets a symbol of its own: LaTeX does not hyphenate
+# typewriter fonts, so a hyphen there is mostly typed text (code). TeX's \^ and
+# \~ use the ASCII circumflex and tilde of the OT1 typewriter fonts as accents;
+# they get symbols of their own too, composed only with the small letters that
+# languages put these accents on most (a e i o u, and a o n), since the same
+# glyphs before other letters are more likely code (x^y, ~Node, ~user).
+TT_HYPHEN = {45: "hyphen.tt"}
+OT1_TT = {45: "hyphen.tt", 94: "asciicircum.tt", 126: "asciitilde.tt"}
+
+# OT1 and its Computer Modern variants.
+ot1 = read_enc("lm-rep-cmrm.enc")
+add_encoding("OT1", "OT1 text: cmr, cmbx, cmsl, cmss ... and the 7t virtual fonts",
+             ot1, layouts=["cmr10", "=TEX TEXT"])
+add_encoding("OT1-italic", "OT1 italic text: a sterling sign in place of the dollar sign",
+             read_enc("lm-rep-cmit.enc"),
+             fonts=fonts_matching(r"cm(ti|bxti|u|fi)\d+") + ["cmti5", "cmti6", "cmti7", "cmti8", "cmti9",
+                                                            "cmti10", "cmti12", "cmbxti10", "cmu10", "cmfi10"]
+             + fonts_matching(r"[pu][a-z]{2}[a-z]*i7t"))
+add_encoding("OT1-csc", "OT1 without f-ligatures: cmcsc, cmr5",
+             read_enc("lm-rep-cmsc.enc"), layouts=["cmcsc10", "=TEX TEXT WITHOUT F-LIGATURES"])
+add_encoding("OT1-tt", "OT1 typewriter: cmtt, cmsltt, cmtcsc, the 7t Courier fonts",
+             renamed(read_enc("lm-rep-cmtt.enc"), OT1_TT),
+             layouts=["cmtt10", "=TEX TYPEWRITER TEXT"])
+add_encoding("OT1-itt", "OT1 italic typewriter: cmitt",
+             renamed(read_enc("lm-rep-cmitt.enc"), OT1_TT),
+             fonts=["cmitt10"] + fonts_matching(r"cmitt\d+"))
+
+# Latin Modern's 256-slot OT1 companions.
+add_encoding("LM-OT1", "Latin Modern OT1 (rm-lm*)", read_enc("lm-rm.enc"), layouts=["rm-lmr10", "=RMATH ENCODING"])
+add_encoding("LM-OT1-tt", "Latin Modern OT1 typewriter", renamed(read_enc("lm-rmtt.enc"), TT_HYPHEN),
+             fonts=lm_fonts("rm-", "lm-rmtt.enc"))
+add_encoding("LM-OT1-csc", "Latin Modern OT1 small capitals", read_enc("lm-rmsc.enc"),
+             fonts=lm_fonts("rm-", "lm-rmsc.enc"))
+
+# T1 (Cork).
+t1 = read_enc("ec.enc")
+t1_tt_fonts = (fonts_matching(r"ec(tt|tc|it|st|ltt)\d+") + fonts_matching(r"iecltt\d*")
+               + fonts_matching(r"ec-lmt[a-z]*\d+") + fonts_matching(r"[pu]cr[a-z]*8t[n]?")
+               + fonts_matching(r"(t1x|tyx)b?tt[a-z]*") + fonts_matching(r"sf(tt|tc|it|st)\d+")
+               + fonts_matching(r"aett\d+|aesltt\d+|aeitt\d+|aetcsc\d+"))
+add_encoding("T1", "T1 (Cork): EC fonts, the 8t virtual fonts, ae fonts", t1,
+             layouts=["ecrm1000", "=EXTENDED TEX FONT ENCODING - LATIN"])
+add_encoding("LM-T1", "Latin Modern T1 (ec-lm*)", read_enc("lm-ec.enc"), layouts=["ec-lmr10", "=EC ENCODING /CORK/"])
+add_encoding("T1-tt", "T1 typewriter fonts (no hyphenation in them: their hyphen is literal)",
+             renamed(t1, {45: "hyphen.tt", 127: "hyphen.tt"}), fonts=t1_tt_fonts)
+
+# TS1 companion symbols.
+ts1 = read_enc("cm-super-ts1.enc")
+add_encoding("TS1", "TS1 text companion: tc*, *8c, pcx*", ts1,
+             layouts=["tcrm1000", "=TEX TEXT COMPANION SYMBOLS 1---TS1", "pcxr",
+                      "=TEX TEXT COMPANION SYMBOLS - TS1"])
+add_encoding("LM-TS1", "Latin Modern TS1 (ts1-lm*)", read_enc("lm-ts1.enc"),
+             layouts=["ts1-lmr10", "=TS1 ENCODING /TEXT COMPANION FOR EC/"])
+
+# Other text encodings.
+add_encoding("8r", "8r (TeXBase1): the raw PostScript fonts", read_enc("8r.enc"),
+             layouts=["ptmr8r", "=TEXBASE1ENCODING"])
+add_encoding("LY1", "LY1 (TeX'n'ANSI)", read_enc("lm-texnansi.enc"),
+             layouts=["texnansi-lmr10", "=LY1 ENCODING /TEX'N'ANSI, Y&Y/"])
+for ident, font, enc in (("CS", "cs-lmr10", "lm-cs"), ("L7X", "l7x-lmr10", "lm-l7x"),
+                         ("QX", "qx-lmr10", "lm-qx"), ("T5", "t5-lmr10", "lm-t5")):
+    if tfm_coding_scheme(font) and enc_path(enc + ".enc"):
+        add_encoding(ident, "Latin Modern " + ident, read_enc(enc + ".enc"), layouts=[font])
+        prefix = font.split("-")[0] + "-"
+        for variant in ("tt", "sc"):
+            vfile = "%s%s.enc" % (enc, variant)
+            vfonts = lm_fonts(prefix, vfile)
+            if vfonts and enc_path(vfile):
+                slots = read_enc(vfile)
+                if variant == "tt":
+                    slots = renamed(slots, TT_HYPHEN)
+                add_encoding("%s-%s" % (ident, variant), "Latin Modern %s %s" % (ident, variant), slots, fonts=vfonts)
+
+# Math.
+add_encoding("OML", "OML math italic: cmmi, lmmi", read_enc("texmital.enc"), layouts=["cmmi10", "=TEX MATH ITALIC"])
+add_encoding("OMS", "OMS math symbols: cmsy, lmsy", read_enc("texmsym.enc"), layouts=["cmsy10", "=TEX MATH SYMBOLS"])
+add_encoding("OMX", "OMX math extension: cmex, lmex", read_enc("texmext.enc"), layouts=["cmex10", "=TEX MATH EXTENSION"])
+msam = read_afm_encoding("msam10")
+if msam:
+    add_encoding("msam", "AMS symbols A (same coding scheme as OMS)", msam,
+                 fonts=["msam5", "msam6", "msam7", "msam8", "msam9", "msam10"] + fonts_matching(r"msam\d+"))
+msbm = read_afm_encoding("msbm10")
+if msbm:
+    msbm = ["msbm." + n if n and len(n) == 1 and n.isupper() else n for n in msbm]
+    add_encoding("msbm", "AMS symbols B: blackboard-bold capitals (same coding scheme as OMS)", msbm,
+                 fonts=["msbm5", "msbm6", "msbm7", "msbm8", "msbm9", "msbm10"] + fonts_matching(r"msbm\d+"))
+
+# Fonts that carry their own encoding, read from their AFM files: Euler,
+# script, wasy and LaTeX symbols. Alternative letter forms (dalt, dnos) are
+# the letter; glyphs that Unicode lacks are left out (they print nothing).
+for family, pattern, comment in (("eufm10", r"eufm\d+", "Euler fraktur"), ("eufb10", r"eufb\d+", "Euler fraktur bold"),
+                                 ("eusm10", r"eusm\d+", "Euler script"), ("eusb10", r"eusb\d+", "Euler script bold"),
+                                 ("eurm10", r"eurm\d+", "Euler roman"), ("eurb10", r"eurb\d+", "Euler roman bold"),
+                                 ("euex10", r"euex\d+", "Euler extension"), ("rsfs10", r"rsfs\d+", "Ralph Smith's script"),
+                                 ("wasy10", r"wasy(b|sl)?\d+", "wasy symbols"), ("lasy10", r"lasyb?\d+", "LaTeX symbols")):
+    slots = read_afm_encoding(family)
+    if not slots:
+        continue
+    fixed = []
+    for n in slots:
+        m = re.fullmatch(r"([A-Za-z])(alt|nos)", n or "")
+        if m:
+            n = m.group(1)
+        fixed.append(n if n and glyph_unicode(n) is not None else None)
+    add_encoding(family, comment + " (encoding of the font's AFM file)", fixed,
+                 fonts=fonts_matching(pattern) + [family])
+
+# --------------------------------------------------------------------------
+# Symbols and their texts
+
+symbols = set()
+for _, _, slots, _, _ in ENCODINGS:
+    symbols.update(n for n in slots if n)
+
+# Symbols that only conversion rules produce.
+ACCENTS = ["grave", "acute", "circumflex", "tilde", "dieresis", "hungarumlaut", "ring", "caron",
+           "breve", "macron", "dotaccent", "cedilla", "ogonek"]
+BASES = [chr(c) for c in range(ord("A"), ord("Z") + 1)] + [chr(c) for c in range(ord("a"), ord("z") + 1)]
+# Letters whose height is the x-height: TeX's \c puts the cedilla glyph before
+# them (as an accent) and after every other letter (overlaid).
+X_HEIGHT = set("acegmnopqrsuvwxyz")
+
+
+def accented_name(base, accent):
+    """Glyph name of base letter with accent, preferring a name already used by an encoding."""
+    candidates = [base + accent]
+    if accent == "cedilla":
+        candidates.append(base + "commaaccent")
+    for c in candidates:
+        if c in symbols:
+            return c
+    for c in candidates:
+        if c in G2U:
+            return c
+    return None
+
+
+compose_rules = []     # (input list, output list, comment)
+for accent in ACCENTS:
+    for base in BASES + ["dotlessi", "dotlessj"]:
+        letter = {"dotlessi": "i", "dotlessj": "j"}.get(base, base)
+        target = accented_name(letter, accent)
+        if not target:
+            continue
+        symbols.add(target)
+        if accent == "ogonek" or (accent == "cedilla" and letter not in X_HEIGHT):
+            if base in ("dotlessi", "dotlessj"):
+                continue
+            compose_rules.append(([base, accent], [target]))
+        else:
+            compose_rules.append(([accent, base], [target]))
+for tt, accent, bases in (("asciicircum.tt", "circumflex", ["a", "e", "i", "o", "u", "dotlessi"]),
+                          ("asciitilde.tt", "tilde", ["a", "o", "n"])):
+    for base in bases:
+        compose_rules.append(([tt, base], [accented_name(base.replace("dotless", ""), accent)]))
+compose_rules.append((["suppress", "l"], ["lslash"]))
+compose_rules.append((["suppress", "L"], ["Lslash"]))
+compose_rules.append((["percent", "perthousandzero", "perthousandzero"], ["pertenthousand"]))
+compose_rules.append((["percent", "perthousandzero"], ["perthousand"]))
+symbols.update(["lslash", "Lslash", "perthousand", "pertenthousand", "hyphen.cap", "hyphen.tt.word",
+                "pagebreak.deferred"])
+
+LIGATURES = {"ff": ["f", "f"], "fi": ["f", "i"], "fl": ["f", "l"], "ffi": ["f", "f", "i"], "ffl": ["f", "f", "l"],
+             "f_f": ["f", "f"], "f_i": ["f", "i"], "f_l": ["f", "l"], "f_f_i": ["f", "f", "i"], "f_f_l": ["f", "f", "l"]}
+ligature_rules = [([lig], parts) for lig, parts in LIGATURES.items() if lig in symbols]
+
+texts = {}
+missing = []
+for name in sorted(symbols):
+    u = glyph_unicode(name)
+    if u is None:
+        missing.append(name)
+    else:
+        texts[name] = u
+if missing:
+    sys.stderr.write("no Unicode text for: %s\n" % " ".join(missing))
+
+# Transliterations for the latin1 and ascii tables, where decomposing a
+# character and dropping its accents does not give a plain text.
+TRANSLIT = {
+    "ß": "ss", "ẞ": "SS", "æ": "ae", "Æ": "AE", "œ": "oe", "Œ": "OE", "ø": "o", "Ø": "O", "ł": "l", "Ł": "L",
+    "đ": "d", "Đ": "D", "ð": "d", "Ð": "D", "þ": "th", "Þ": "TH", "ı": "i", "ȷ": "j", "ĳ": "ij", "Ĳ": "IJ",
+    "ŋ": "ng", "Ŋ": "NG", "ĸ": "q", "ŀ": "l", "Ŀ": "L", "ħ": "h", "Ħ": "H", "ŧ": "t", "Ŧ": "T",
+    "“": '"', "”": '"', "„": '"', "‟": '"', "‘": "'", "’": "'", "‚": "'", "‛": "'", "«": "<<", "»": ">>",
+    "‹": "<", "›": ">", "–": "-", "—": "--", "‒": "-", "―": "--", "‐": "-", "‑": "-", "−": "-", "…": "...",
+    "•": "*", "·": ".", "∙": ".", "†": "+", "‡": "++", "′": "'", "″": "''", "‰": "o/oo", "‱": "o/ooo",
+    "€": "EUR", "£": "GBP", "¥": "JPY", "¢": "c", "©": "(C)", "®": "(R)", "™": "(TM)", "℗": "(P)",
+    "°": " deg", "±": "+-", "∓": "-+", "×": "x", "÷": "/", "¬": "~", "¦": "|", "§": "S.", "¶": "P.",
+    "¡": "!", "¿": "?", "ª": "a", "º": "o", "µ": "u", "¹": "1", "²": "2", "³": "3", "¼": "1/4", "½": "1/2",
+    "¾": "3/4", "¤": "*", "¨": '"', "´": "'", "¸": ",", "¯": "-", "˘": "u", "ˇ": "v", "˙": ".", "˚": "o",
+    "˛": ",", "˝": '"', "ˆ": "^", "˜": "~", "‖": "||", "≤": "<=", "≥": ">=", "≠": "/=", "≈": "~=",
+    "≡": "==", "∼": "~", "≃": "~=", "≅": "~=", "∝": "~", "→": "->", "←": "<-", "↔": "<->", "⇒": "=>",
+    "⇐": "<=", "⇔": "<=>", "↑": "^", "↓": "v", "↦": "|->", "∞": "oo", "∂": "d", "∇": "nabla",
+    "∑": "sum", "∏": "prod", "∐": "coprod", "∫": "int", "∮": "oint", "√": "sqrt", "∈": "in",
+    "∉": "notin", "∋": "ni", "∀": "forall", "∃": "exists", "∅": "{}", "∪": "u", "∩": "n", "⊂": "(",
+    "⊃": ")", "⊆": "(=", "⊇": ")=", "∧": "/\\", "∨": "\\/", "⊕": "(+)", "⊗": "(x)", "⊖": "(-)",
+    "⊙": "(.)", "∗": "*", "⋆": "*", "∘": "o", "○": "o", "◦": "o", "⟨": "<", "⟩": ">", "⌊": "|_",
+    "⌋": "_|", "⌈": "|", "⌉": "|", "∣": "|", "∥": "||", "⊥": "_|_", "⊤": "T", "⊢": "|-", "⊣": "-|",
+    "≪": "<<", "≫": ">>", "≺": "<", "≻": ">", "ℵ": "aleph", "ℓ": "l", "℘": "P", "ℜ": "Re", "ℑ": "Im",
+    "♭": "b", "♮": "", "♯": "#", "␣": "_", "\u00a0": " ", "\u200b": "", "\u200c": "",
+    "↗": "/^", "↘": "\\v", "↖": "^\\", "↙": "v/", "∖": "\\", "≀": "wr", "⨿": "coprod", "⋄": "<>",
+    "◇": "<>", "△": "^", "▽": "v", "▷": "|>", "◁": "<|", "⊲": "<|", "⊳": "|>", "⊴": "<|=", "⊵": "|>=",
+    "⌜": "", "⌝": "", "⌞": "", "⌟": "", "♣": "clubs", "♦": "diams", "♥": "hearts", "♠": "spades",
+    "¶": "P.", "⁄": "/", "№": "No", "℃": "C", "℮": "e", "Ω": "Ohm", "℧": "Mho", "※": "*",
+    "‽": "?!", "⁒": "%", "◯": "O", "⟵": "<--", "⟶": "-->", "⟷": "<-->", "⟸": "<==", "⟹": "==>",
+    "⟺": "<==>", "⟼": "|-->", "⋅": ".", "∶": ":", "∠": "angle", "∡": "angle", "∢": "angle",
+}
+GREEK = {"α": "alpha", "β": "beta", "γ": "gamma", "δ": "delta", "ε": "epsilon", "ϵ": "epsilon", "ζ": "zeta",
+         "η": "eta", "θ": "theta", "ϑ": "theta", "ι": "iota", "κ": "kappa", "λ": "lambda", "μ": "mu",
+         "ν": "nu", "ξ": "xi", "ο": "o", "π": "pi", "ϖ": "pi", "ρ": "rho", "ϱ": "rho", "σ": "sigma",
+         "ς": "sigma", "τ": "tau", "υ": "upsilon", "φ": "phi", "ϕ": "phi", "χ": "chi", "ψ": "psi",
+         "ω": "omega", "Γ": "Gamma", "Δ": "Delta", "Θ": "Theta", "Λ": "Lambda", "Ξ": "Xi", "Π": "Pi",
+         "Σ": "Sigma", "Υ": "Upsilon", "ϒ": "Upsilon", "Φ": "Phi", "Ψ": "Psi", "Ω": "Omega"}
+
+
+def translit_char(ch, latin1):
+    if ch in ("\n", "\f", "\t") or 0x20 <= ord(ch) < 0x7f:
+        return ch
+    if latin1 and 0xa0 <= ord(ch) <= 0xff:
+        return ch
+    if ch in GREEK:
+        return GREEK[ch]
+    if ch in TRANSLIT and ch != "Ω":
+        return TRANSLIT[ch]
+    decomposed = unicodedata.normalize("NFKD", ch)
+    if decomposed != ch:
+        parts = [translit_char(c, latin1) for c in decomposed if not unicodedata.combining(c)]
+        if all(p is not None for p in parts):
+            return "".join(parts)
+    if unicodedata.combining(ch):
+        return ""
+    return None
+
+
+def translit(text, latin1):
+    parts = [translit_char(c, latin1) for c in text]
+    if any(p is None for p in parts):
+        return None
+    return "".join(parts)
+
+
+# --------------------------------------------------------------------------
+# Writing
+
+
+def name(s):
+    """A name token: bare when that reads back unchanged, else between angle brackets."""
+    if s and re.fullmatch(r"[!-~]+", s) and not re.search(r"[()%<`\"'0-9]", s[0]) and ")" not in s:
+        return s
+    if ">" in s:
+        sys.exit("cannot write name " + s)
+    return "<" + s + ">"
+
+
+def codes(data):
+    if len(data) == 1:
+        return str(data[0])
+    return "(" + " ".join(str(b) for b in data) + ")"
+
+
+def symlist(names):
+    if len(names) == 1:
+        return name(names[0])
+    return "(" + " ".join(name(n) for n in names) + ")"
+
+
+HEADER = "%% Written by data/gen/generate.py from TeX Live's encoding files; do not edit.\n"
+
+
+def write(fname, lines):
+    with open(os.path.join(OUT_DIR, fname), "w", encoding="utf-8") as f:
+        f.write(HEADER)
+        f.write("\n".join(lines))
+        f.write("\n")
+
+
+# encodings.par: one layout per encoding, named by its coding schemes, and
+# font tables for the fonts that share a coding scheme with another layout.
+lines = []
+for ident, comment, slots, layouts, fonts in ENCODINGS:
+    lines.append("")
+    lines.append("% " + comment)
+    entries = ["  (%d %s)" % (c, symlist([n])) for c, n in enumerate(slots) if n]
+    base = "enc-" + ident
+    lines.append("(layout %s" % name(base))
+    lines.extend(entries)
+    lines.append(")")
+    seen = set()
+    for lay in layouts:
+        if lay in seen:
+            continue
+        seen.add(lay)
+        lines.append("(layout %s %s)" % (name(lay), name(base)))
+    for i in range(0, len(fonts), 8):
+        lines.append("(font (%s) %s)" % (" ".join(name(f) for f in fonts[i:i + 8]), name(base)))
+write("encodings.par", lines)
+
+# output.par: DEFAULT (UTF-8), latin1, ascii.
+RESERVED_TEXTS = [("NEWLINE", "\n"), ("WORDSPACE", " "), ("NEWPAGE", "\n\f"), ("START", ""), ("END", ""),
+                  ("NONLETTER", " ")]
+
+
+def output_table(tname, encode):
+    out = ["", "(output %s" % tname]
+    for sym, text in RESERVED_TEXTS + sorted(texts.items()):
+        data = encode(text)
+        if data is None:
+            continue
+        line = "  (%s %s)" % (name(sym), codes(data) if data else "()")
+        shown = bytes(data).decode("utf-8", "replace") if tname == "DEFAULT" else None
+        if shown and all(unicodedata.category(c)[0] not in "CZM" for c in shown):
+            line += "  % " + shown
+        out.append(line)
+    out.append(")")
+    return out
+
+
+lines = ["% Output tables: DEFAULT writes UTF-8; latin1 and ascii transliterate what",
+         "% they cannot write (a symbol without a text there prints as its <name>)."]
+lines += output_table("DEFAULT", lambda t: list(t.encode("utf-8")))
+lines += output_table("latin1", lambda t: None if translit(t, True) is None else list(translit(t, True).encode("latin-1")))
+lines += output_table("ascii", lambda t: None if translit(t, False) is None else list(translit(t, False).encode("ascii")))
+write("output.par", lines)
+
+# letters.par: every symbol whose text is made of letters, plus the two reserved
+# symbols that letters-only mode must let through (see plain.par).
+letters = sorted(n for n, t in texts.items() if t and all(unicodedata.category(c) in ("Lu", "Ll", "Lt", "Lo") for c in t))
+# Apostrophes count as letters, so that -l keeps "doesn't" in one piece for a
+# spell checker (which also takes a closing single quote in its stride).
+letters = sorted(letters + ["quoteright", "quotesingle"])
+lines = ["% Letters: every symbol whose text consists of letters, and the apostrophes",
+         "% (quoteright, quotesingle), so that -l keeps words like doesn't whole;",
+         "% START and NONLETTER pass letters-only mode unchanged."]
+lines.append("(letters START NONLETTER")
+for i in range(0, len(letters), 10):
+    lines.append("  " + " ".join(name(n) for n in letters[i:i + 10]))
+lines.append(")")
+write("letters.par", lines)
+
+# conversion.par
+# Symbols that begin a rule are not merged into a NONLETTER before them: an
+# accent glyph after a parenthesis must still compose with its letter.
+rule_starts = {i[0] for i, _ in compose_rules + ligature_rules} | {"hyphen", "hyphen.cap", "hyphen.tt",
+                                                                   "hyphen.tt.word", "pagebreak.deferred"}
+non_letters = sorted(n for n in texts if n not in letters and n not in rule_starts)
+upper = sorted(n for n in letters if len(texts[n]) == 1 and texts[n].isupper() and ord(texts[n]) < 0x250)
+lower = sorted(n for n in letters if texts[n][0].islower())
+rule_lines = lambda rules: ["  (%s %s)" % (symlist(i), symlist(o) if o else "()") for i, o in rules]
+lines = ["% Conversion tables: raw rewrites nothing; hyphens composes letters and",
+         "% keeps line-end hyphens; DEFAULT also joins words hyphenated at a line end.",
+         "",
+         "(conversion raw)",
+         "",
+         "(conversion hyphens",
+         "  % The text starts on a new line: no empty first line.",
+         "  ((START NEWLINE) ())",
+         "  % Letters-only mode puts NONLETTER (a blank) in the place of every",
+         "  % symbol that is no letter, when that symbol leaves a level; these rules",
+         "  % merge it with the spaces and non-letters that follow, so that words",
+         "  % come out separated by one blank. NONLETTER never occurs otherwise.",
+         "  ((NONLETTER WORDSPACE) NONLETTER)",
+         "  ((NONLETTER NEWLINE) NEWLINE)",
+         "  ((NONLETTER NEWPAGE) NEWPAGE)",
+         "  ((NONLETTER END) END)",
+         ] + ["  ((NONLETTER %s) NONLETTER)" % name(n) for n in non_letters] + [
+         "  % Ligatures become their letters.",
+         ] + rule_lines(ligature_rules) + [
+         "  % An accent glyph before a letter (the cedilla and ogonek after most",
+         "  % letters) makes the accented letter; the stroke of OT1 makes l-slash;",
+         "  % a percent sign with extra zeros makes the per-mille signs.",
+         ] + rule_lines(compose_rules) + [
+         ")",
+         "",
+         "(conversion DEFAULT hyphens",
+         "  % A hyphen at a line end before a small letter (or before an accent that",
+         "  % starts one) is the hyphen of a word broken across lines: drop it and the",
+         "  % line break. The letter has to be part of the rule, since a level decides",
+         "  % only when a symbol without a transition arrives; a hyphen at a line end",
+         "  % before anything else stays.",
+         ]
+starters = lower + [a for a in ACCENTS if a in symbols] + ["suppress"]
+for s in starters:
+    lines.append("  ((hyphen NEWLINE %s) %s)" % (name(s), name(s)))
+lines += ["  % In a word of capitals the hyphen follows a capital and the next line",
+          "  % starts with one; a hyphen after a capital before a small letter (GPL-",
+          "  % covered) belongs to the text. Marking the hyphen after a capital keeps",
+          "  % the rules few: one per capital here and one per capital below."]
+for s in upper:
+    lines.append("  ((%s hyphen) (%s hyphen.cap))" % (name(s), name(s)))
+for s in upper:
+    lines.append("  ((hyphen.cap NEWLINE %s) %s)" % (name(s), name(s)))
+lines += ["  % Plain TeX hyphenates typewriter fonts too (LaTeX does not). A typewriter",
+          "  % hyphen is joined only between small letters, so that code such as i--",
+          "  % at a line end keeps its hyphens."]
+for s in lower:
+    lines.append("  ((%s hyphen.tt) (%s hyphen.tt.word))" % (name(s), name(s)))
+for s in starters:
+    lines.append("  ((hyphen.tt.word NEWLINE %s) %s)" % (name(s), name(s)))
+lines += ["  % A word hyphenated across a page break with nothing between the pages",
+          "  % (no page number or running head): the word is joined and the page",
+          "  % break moves behind it, one symbol at a time, to the next space or line",
+          "  % break, where it becomes a page break and a line break again."]
+for s in starters:
+    lines.append("  ((hyphen NEWPAGE NEWLINE %s) (%s pagebreak.deferred))" % (name(s), name(s)))
+for s in upper:
+    lines.append("  ((hyphen.cap NEWPAGE NEWLINE %s) (%s pagebreak.deferred))" % (name(s), name(s)))
+for s in starters:
+    lines.append("  ((hyphen.tt.word NEWPAGE NEWLINE %s) (%s pagebreak.deferred))" % (name(s), name(s)))
+lines.append("  ((pagebreak.deferred WORDSPACE) (NEWPAGE NEWLINE))")
+lines.append("  ((pagebreak.deferred NEWLINE) (NEWPAGE NEWLINE))")
+lines.append("  ((pagebreak.deferred NEWPAGE) (NEWPAGE NEWLINE NEWPAGE))")
+lines.append("  ((pagebreak.deferred END) (NEWPAGE END))")
+for s in sorted(texts):
+    if s != "pagebreak.deferred":
+        lines.append("  ((pagebreak.deferred %s) (%s pagebreak.deferred))" % (name(s), name(s)))
+lines.append(")")
+write("conversion.par", lines)
+
+sys.stderr.write("%d encodings, %d symbols, %d letters, %d composition rules\n"
+                 % (len(ENCODINGS), len(texts), len(letters), len(compose_rules)))

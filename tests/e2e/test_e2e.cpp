@@ -1,0 +1,240 @@
+// End-to-end: real TeX documents, typeset by the installed tex and latex, go
+// through wordsift with the shipped tables; the whole text is compared.
+//
+// Every page ends with the text of NEWPAGE, a newline and a form feed. The
+// first line break of a document (from the top of the page to the first
+// baseline) is dropped by the DEFAULT conversion table, but not by raw.
+#include "run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Full path of a program on PATH: run_command does not search PATH.
+std::string which(const std::string &prog)
+{
+    const char *path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        std::string candidate = dirs.substr(start, end - start) + "/" + prog;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return prog;
+}
+
+// Typesets source with engine ("tex" or "latex") in a scratch folder of its
+// own and returns the path of the DVI file.
+std::string typeset(const std::string &name, const std::string &engine, const std::string &source)
+{
+    std::string dir = scratch_dir("e2e_" + name);
+    write_file(dir + "/doc.tex", source);
+    run_options opt;
+    opt.cwd = dir;
+    run_result r = run_command({which(engine), "-interaction=nonstopmode", "-halt-on-error", "doc.tex"}, opt);
+    EXPECT_EQ(r.rc, 0) << engine << " failed on " << name << ":\n" << r.out;
+    return dir + "/doc.dvi";
+}
+
+// A plain TeX document: no indentation, no page numbers.
+std::string plain(const std::string &body)
+{
+    return "\\parindent=0pt \\nopagenumbers\n" + body + "\n\\bye\n";
+}
+
+// A LaTeX document in T1 without page numbers; preamble adds packages.
+std::string latex_t1(const std::string &preamble, const std::string &body)
+{
+    return "\\documentclass{article}\n\\usepackage[T1]{fontenc}\n" + preamble +
+           "\\pagestyle{empty}\n\\begin{document}\n\\noindent " + body + "\n\\end{document}\n";
+}
+
+// Runs wordsift -q with the shipped tables and the given options on dvi.
+run_result sift(const std::string &dvi, const std::vector<std::string> &options = {})
+{
+    std::vector<std::string> argv = {wordsift_path(), "-q"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(dvi);
+    run_options opt;
+    opt.env = {std::string("ZELMARDIR=") + SIFT_BUILD_DIR};
+    return run_command(argv, opt);
+}
+
+struct plain_case {
+    const char *name;
+    const char *body;                   // plain TeX
+    std::vector<std::string> options;   // wordsift options
+    const char *expected;               // the whole output
+};
+
+void PrintTo(const plain_case &c, std::ostream *os) { *os << c.name; }
+
+class PlainTeX : public ::testing::TestWithParam<plain_case> {};
+
+TEST_P(PlainTeX, GivesTheTypesetText)
+{
+    const plain_case &c = GetParam();
+    std::string dvi = typeset(c.name, "tex", plain(c.body));
+    run_result r = sift(dvi, c.options);
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shipped, PlainTeX,
+    ::testing::Values(
+        // ff, fi, fl, ffi and ffl are single glyphs in the fonts.
+        plain_case{"ligatures", "office fluffy affluent waffle first", {},
+                   "office fluffy affluent waffle first\n\f"},
+        // raw rewrites nothing: the ligature glyphs and the first line break stay.
+        plain_case{"raw", "office fluffy", {"-c", "raw"}, "\no\xef\xac\x83" "ce \xef\xac\x82u\xef\xac\x80y\n\f"},
+        // OT1 builds accented letters from an accent glyph and the letter; the
+        // cedilla comes before small letters, the l-slash stroke before l.
+        plain_case{"accents_ot1",
+                   "caf\\'e na\\\"\\i ve fa\\c cade gar\\c con \\l\\'od\\'z \\'Eclair \\\"Ubel \\AE sop "
+                   "Stra\\ss e \\^ile \\v{s}ach \\H{o} \\accent23 u",
+                   {}, "café naïve façade garçon łódź Éclair Übel Æsop Straße île šach ő ů\n\f"},
+        // The typewriter fonts have no accents of their own for \\^ and \\~: TeX
+        // uses the ASCII characters, which are composed only with the letters
+        // that languages put them on (a e i o u, and a o n); elsewhere they are
+        // more likely code and stay.
+        plain_case{"accents_tt",
+                   "{\\tt S\\~ao Jo\\~ao \\^etre \\'el\\`eve x\\char`\\^y \\char`\\~Node}", {},
+                   "São João être élève x^y ~Node\n\f"},
+        // TeX's quote and dash ligatures; typewriter text keeps what was typed.
+        plain_case{"quotes", "``Hello,'' -- `world' --- yes! {\\tt i--; a-b}", {},
+                   "“Hello,” – ‘world’ — yes! i--; a-b\n\f"},
+        // Letters only: words separated by one blank, no punctuation or digits.
+        plain_case{"letters_only", "Don't stop, ``reader''. Caf\\'e-bar,(\\'elan) times.", {"-l"},
+                   "Don’t stop reader Café bar élan times\n\f"},
+        plain_case{"ascii", "caf\\'e na\\\"\\i ve Stra\\ss e ``quote'' -- \\oe uvre \\AE", {"-o", "ascii"},
+                   "cafe naive Strasse \"quote\" - oeuvre AE\n\f"},
+        plain_case{"latin1", "caf\\'e na\\\"\\i ve Stra\\ss e ``quote'' -- \\oe uvre", {"-o", "latin1"},
+                   "caf\xe9 na\xefve Stra\xdf" "e \"quote\" - oeuvre\n\f"}),
+    [](const ::testing::TestParamInfo<plain_case> &info) { return std::string(info.param.name); });
+
+// A narrow column makes TeX hyphenate; DEFAULT joins the pieces, hyphens keeps
+// them. A hyphen at a line end stays before a digit, between a small letter
+// and a capital, and between a capital and a small letter (compound words);
+// between capitals (a word in capitals) it goes. Typewriter hyphens join only
+// between small letters, so code like i-- keeps its hyphens.
+TEST(Hyphenation, LineEndHyphensAreJoinedOnlyWithinWords)
+{
+    std::string dvi = typeset("hyphenation", "tex",
+                              plain("\\hsize=1.2in \\pretolerance=-1 \\hyphenpenalty=-1000\n"
+                                    "characteristically internationalization incomprehensibility\n"
+                                    "pages 10-\\hfil\\break 20, Anglo-\\hfil\\break Saxon, GNU-\\hfil\\break like, "
+                                    "WAR-\\hfil\\break RANTY,\n"
+                                    "{\\tt type-\\hfil\\break writer i--\\hfil\\break x}"));
+    run_result joined = sift(dvi);
+    EXPECT_EQ(joined.rc, 0) << joined.err;
+    EXPECT_EQ(joined.out, "characteristically internationalization incomprehensibility pages\n"
+                          "10-\n20, Anglo-\nSaxon, GNU-\nlike, WARRANTY, typewriter i--\nx\n\f");
+    run_result kept = sift(dvi, {"-c", "hyphens"});
+    EXPECT_EQ(kept.rc, 0) << kept.err;
+    EXPECT_EQ(kept.out, "characteristically in-\nternationalization in-\ncomprehensibility pages\n"
+                        "10-\n20, Anglo-\nSaxon, GNU-\nlike, WAR-\nRANTY, type-\nwriter i--\nx\n\f");
+}
+
+// A word hyphenated across a page break (no page number between) is joined,
+// and the page break follows the word.
+TEST(Hyphenation, WordAcrossPagesIsJoinedBeforeThePageBreak)
+{
+    std::string dvi = typeset("across_pages", "tex", plain("first inter-\\vfill\\eject national second"));
+    run_result r = sift(dvi);
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, "first international\n\f\nsecond\n\f");
+}
+
+// Every line of -n output starts with its page number, the form-feed line of
+// a page end included (it is written before the next page begins).
+TEST(PageNumbers, PrefixEveryLine)
+{
+    std::string dvi = typeset("pages", "tex", plain("first\\vfill\\eject second\\par third"));
+    run_result r = sift(dvi, {"-n"});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, "1:first\n1:\f\n2:second\n2:third\n2:\f");
+}
+
+// Math fonts (OML, OMS, OMX) give letters and symbols. The spacing inside a
+// formula depends on rounding, so blanks are not compared.
+TEST(Formula, MathFontsGiveLettersAndSymbols)
+{
+    std::string dvi = typeset("formula", "tex",
+                              plain("$f(x)=\\alpha x+\\beta\\le\\Omega\\cdot y_i$"));
+    run_result r = sift(dvi);
+    EXPECT_EQ(r.rc, 0) << r.err;
+    std::string squeezed;
+    for (char ch : r.out)
+        if (ch != ' ')
+            squeezed += ch;
+    EXPECT_EQ(squeezed, "f(x)=αx+β≤Ω·yi\n\f");
+}
+
+struct latex_case {
+    const char *name;
+    const char *preamble;
+    const char *body;
+    const char *expected;
+};
+
+void PrintTo(const latex_case &c, std::ostream *os) { *os << c.name; }
+
+class LaTeXT1 : public ::testing::TestWithParam<latex_case> {};
+
+TEST_P(LaTeXT1, GivesTheTypesetText)
+{
+    const latex_case &c = GetParam();
+    std::string dvi = typeset(c.name, "latex", latex_t1(c.preamble, c.body));
+    run_result r = sift(dvi);
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, c.expected);
+}
+
+// T1 has the accented letters as glyphs of their own; the EC fonts and Latin
+// Modern name their coding schemes differently.
+INSTANTIATE_TEST_SUITE_P(
+    Shipped, LaTeXT1,
+    ::testing::Values(
+        latex_case{"ec", "", "café naïve façade Łódź señor Ærøskøbing ``quoted'' -- office \\k{e}",
+                   "café naïve façade Łódź señor Ærøskøbing “quoted” – office ę\n\f"},
+        latex_case{"lmodern", "\\usepackage{lmodern}\n",
+                   "café naïve façade Łódź señor ,,Anführung`` -- office ``x'' \\texttt{a-b}",
+                   "café naïve façade Łódź señor „Anführung“ – office “x” a-b\n\f"}),
+    [](const ::testing::TestParamInfo<latex_case> &info) { return std::string(info.param.name); });
+
+// An installation puts plain.wst into the web2c folder of the local TeX tree
+// and rebuilds that tree's ls-R, so the converter finds its table through
+// kpathsea with no ZELMARDIR. The test installs into a scratch prefix and
+// points kpathsea's local tree there; without that the table is not found.
+TEST(Install, ConverterFindsItsTableInTheLocalTeXTree)
+{
+    std::string prefix = scratch_dir("e2e_install");
+    run_result inst = run_command({CMAKE_COMMAND, "--install", SIFT_BUILD_DIR, "--prefix", prefix});
+    ASSERT_EQ(inst.rc, 0) << inst.out << inst.err;
+    std::string dvi = typeset("install_doc", "tex", plain("office"));
+
+    run_options opt;
+    opt.cwd = prefix;
+    opt.env = {"ZELMARDIR", "TEXMFLOCAL=" + prefix + "/share/texmf"};
+    run_result r = run_command({prefix + "/bin/wordsift", "-q", dvi}, opt);
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, "office\n\f");
+
+    opt.env = {"ZELMARDIR", "TEXMFLOCAL=" + prefix + "/nowhere"};
+    run_result missing = run_command({prefix + "/bin/wordsift", "-q", dvi}, opt);
+    EXPECT_NE(missing.rc, 0);
+}
+
+} // namespace

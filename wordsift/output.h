@@ -1,0 +1,46 @@
+// Writing the symbols that leave the cascade as text.
+#pragma once
+
+#include "args.h"
+#include "diag.h"
+#include "loader.h"
+#include "wst_format.h"
+
+#include <cstdio>
+
+extern int start_of_line;
+
+void output_reset();
+void output_char(int c);
+void print_page_number();
+// Writes text through output_char (page-number prefixes, terminal flushing).
+void output_text(const unsigned char *text, unsigned len);
+// Writes the bracketed name of a symbol without text, unless -u is given.
+void output_symbol_name(unsigned n);
+
+// Writes the text of symbol n, or its bracketed name; nothing for no_symbol.
+// Inline, with a short path for the usual one-character text: every symbol
+// of the document ends here.
+inline void output(unsigned n)
+{
+    if (n == no_symbol)
+        return;
+    unsigned b = output_bucket(n);
+    const unsigned *entry = output_table + 2 * output_hash[b];
+    const unsigned *end = output_table + 2 * output_hash[b + 1];
+    for (; entry < end; entry += 2) {
+        if (entry[0] != n)
+            continue;
+        unsigned t = entry[1];
+        if (str_length[t] == 1 && !page_numbers && !console) {
+            unsigned char c = str_pool[t][0];
+            if (__builtin_expect(putc_unlocked(c, output_file) == EOF, 0))
+                output_error();
+            start_of_line = c == '\n';
+        } else {
+            output_text(str_pool[t], str_length[t]);
+        }
+        return;
+    }
+    output_symbol_name(n);
+}
