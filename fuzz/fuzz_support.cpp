@@ -15,6 +15,21 @@ std::string fixture_path(const std::string &name)
     return std::string(SIFT_FUZZ_FIXTURES) + "/" + name;
 }
 
+std::string read_fixture(const std::string &name)
+{
+    std::string path = fixture_path(name);
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        finding("cannot read %s", path.c_str());
+    std::string bytes;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        bytes.append(buf, n);
+    std::fclose(f);
+    return bytes;
+}
+
 static const std::string &scratch_folder()
 {
     static std::string folder;

@@ -9,6 +9,9 @@
 // A file or folder under fuzz/fixtures.
 std::string fixture_path(const std::string &name);
 
+// The contents of a file under fuzz/fixtures.
+std::string read_fixture(const std::string &name);
+
 // Writes bytes to the file name in a scratch folder of this process (in
 // /dev/shm when it exists) and returns the file's path.
 std::string scratch_file(const std::string &name, const std::string &bytes);

@@ -25,11 +25,17 @@ findings="$build/findings/$entry"
 mkdir -p "$corpus" "$findings"
 inputs=("$corpus" "$root/fuzz/seeds/$entry")
 [ -d "$root/tests/fuzz_regressions/$entry" ] && inputs+=("$root/tests/fuzz_regressions/$entry")
+# The converter keeps its tables until the next load and kpathsea its
+# caches for good, so libFuzzer's leak check would rerun every input: off for
+# the entries that run the converter (the check at exit stays on).
+leaks=()
+[ "$entry" != compile ] && leaks=(-detect_leaks=0)
 dict=()
 [ -f "$root/fuzz/$entry.dict" ] && dict=(-dict="$root/fuzz/$entry.dict")
 
 # Absolute paths throughout: some entries change the working directory.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=0}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/fuzz/lsan.supp}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 exec "$build/fuzz/fuzz_$entry" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
-  -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$findings/" "${dict[@]}" "$@" "${inputs[@]}"
+  -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$findings/" "${leaks[@]}" "${dict[@]}" "$@" "${inputs[@]}"

@@ -1,0 +1,40 @@
+// The DVI reader through the whole converter (fonts, spacing, cascade,
+// output to the null device), with a fixed table and the fixture fonts.
+// The input's size picks the letters-only and page-number modes, so that
+// both are fuzzed without spending input bytes on them.
+#include "fuzz_support.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+static std::string table;
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    converter_environment();
+    std::string bytes;
+    if (compile_text(read_fixture("table.par"), bytes) != 0)
+        finding("the fixed table does not compile");
+    table = scratch_file("table.wst", bytes);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    std::string dvi = scratch_file("in.dvi", std::string(reinterpret_cast<const char *>(data), size));
+    std::vector<std::string> args = {"-q", "-d", table};
+    if (size & 1)
+        args.push_back("-l");
+    if (size & 2)
+        args.push_back("-n");
+    args.push_back(dvi);
+    args.push_back("/dev/null");
+    int rc = run_converter(args);
+    // 2: a TFM file not found; 3 and 4: the table loops or overflows on this
+    // text; 5: an invalid DVI file; 6: an invalid TFM file.
+    if (rc != 0 && (rc < 2 || rc > 6))
+        finding("the conversion ended with exit code %d", rc);
+    return 0;
+}
