@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 unsigned str_count;
 const unsigned char **str_pool;
@@ -33,6 +34,16 @@ font_or_layout *layout_table;
 unsigned layout_count;
 
 static std::FILE *dat_file;
+
+// Encoding records loaded so far, by file position. Directory entries that
+// point to one record share its loaded copy, so that a small file cannot
+// make the loader copy a large record once for each of thousands of
+// entries. Records the compiler writes never overlap, so all the symbols
+// loaded fit in the file; more than that means overlapping records, which
+// could again multiply the memory a small file asks for.
+static std::map<std::uint32_t, encoding *> loaded_encodings;
+static unsigned long loaded_symbols;
+static unsigned long dat_size;
 
 // ---- reading primitives ----
 
@@ -105,13 +116,14 @@ static bool valid_strings(const unsigned *symbols, std::size_t n)
 
 // ---- freeing an earlier load ----
 
-static void free_encodings(font_or_layout *table, unsigned count)
+static void free_encodings()
 {
-    for (unsigned i = 0; i < count; i++) {
-        xfree(table[i].encoding_ptr->block);
-        xfree(table[i].encoding_ptr);
+    for (const auto &loaded : loaded_encodings) {
+        xfree(loaded.second->block);
+        xfree(loaded.second);
     }
-    xfree(table);
+    loaded_encodings.clear();
+    loaded_symbols = 0;
 }
 
 static void free_tables()
@@ -125,8 +137,9 @@ static void free_tables()
     xfree(def_table);
     xfree(prod_symbols);
     xfree(letters_table);
-    free_encodings(font_table, font_count);
-    free_encodings(layout_table, layout_count);
+    free_encodings();
+    xfree(font_table);
+    xfree(layout_table);
     str_pool = nullptr;
     str_length = nullptr;
     str_text = nullptr;
@@ -250,14 +263,22 @@ static void load_letters(std::uint32_t pos)
 
 static encoding *load_encoding(std::uint32_t pos, const char *what)
 {
+    auto loaded = loaded_encodings.find(pos);
+    if (loaded != loaded_encodings.end())
+        return loaded->second;
     encoding *e = xalloc<encoding>(1);
     for (unsigned c = 0; c < 256; c++) {
         e->symbols[c] = nullptr;
         e->lengths[c] = 0;
     }
+    e->block = nullptr;
+    loaded_encodings[pos] = e;   // freed with the others, even when damaged
     seek(pos);
     unsigned chars = read_u16();
     unsigned size = read_u16();
+    loaded_symbols += size;
+    if (loaded_symbols > dat_size / 2)
+        damaged(what);
     unsigned *offset = read_u16_array(chars + 1);
     e->block = read_u16_array(size);
     if (chars > 256 || !valid_starts(offset, chars + 1, size) || !valid_strings(e->block, size))
@@ -337,6 +358,10 @@ void load_data_file()
     if (dat_file)
         std::fclose(dat_file);   // left open by a run that ended early
     dat_file = open_data_file();
+    std::fseek(dat_file, 0, SEEK_END);
+    long end = std::ftell(dat_file);
+    dat_size = end > 0 ? static_cast<unsigned long>(end) : 0;
+    std::rewind(dat_file);
 
     unsigned char magic[4];
     read_bytes(magic, 4);
