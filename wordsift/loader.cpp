@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <vector>
 
 unsigned str_count;
 const unsigned char **str_pool;
@@ -67,12 +68,33 @@ static std::uint32_t read_u32()
     return get_u32(b);
 }
 
+// Ends the run as a short read would when the file does not hold n more
+// bytes from the current position, so that no array is sized by a count
+// that the file cannot back.
+static void require(std::size_t n)
+{
+    long at = std::ftell(dat_file);
+    if (at < 0 || static_cast<unsigned long>(at) > dat_size || n > dat_size - static_cast<unsigned long>(at))
+        error(2, "Cannot read from input file `%s'", dat_fname);
+}
+
 // n values of 16 bits into a fresh array.
 static unsigned *read_u16_array(std::size_t n)
 {
+    require(2 * n);
     unsigned *a = xalloc<unsigned>(n);
     for (std::size_t i = 0; i < n; i++)
         a[i] = read_u16();
+    return a;
+}
+
+// n values of 16 bits into a temporary list (freed however the load ends).
+static std::vector<unsigned> read_u16_list(std::size_t n)
+{
+    require(2 * n);
+    std::vector<unsigned> a(n);
+    for (unsigned &v : a)
+        v = read_u16();
     return a;
 }
 
@@ -160,12 +182,13 @@ static void load_str(std::uint32_t pos)
     seek(pos);
     unsigned n = read_u16();
     unsigned size = read_u16();
-    unsigned *offset = read_u16_array(n + 1);
+    std::vector<unsigned> offset = read_u16_list(n + 1);
+    require(size);
     str_text = xalloc<unsigned char>(size);
     read_bytes(str_text, size);
     // The converter feeds the reserved symbols up to NONLETTER by number, so
     // they must exist.
-    if (n < reserved_count || !valid_starts(offset, n + 1, size))
+    if (n < reserved_count || !valid_starts(offset.data(), n + 1, size))
         damaged("strings");
     str_count = n;
     str_pool = xalloc<const unsigned char *>(n);
@@ -174,7 +197,6 @@ static void load_str(std::uint32_t pos)
         str_pool[i] = str_text + offset[i];
         str_length[i] = offset[i + 1] - offset[i];
     }
-    xfree(offset);
 }
 
 // Reads the directory at pos and seeks to the table named name; returns
@@ -216,11 +238,12 @@ static void load_conv(std::uint32_t pos)
     unsigned prods = read_u16();
     unsigned prod_size = read_u16();
     unsigned trans = read_u16();
-    unsigned *offset = read_u16_array(prods + 1);
+    std::vector<unsigned> offset = read_u16_list(prods + 1);
     skip_u16(states + 1);
     prod_symbols = read_u16_array(prod_size);
     def_table = read_u16_array(states);
     skip_u16(2 * std::size_t(trans));
+    require(6 * std::size_t(trans));
     trans_table = xalloc<transition>(trans);
     for (unsigned t = 0; t < trans; t++) {
         trans_table[t].state = read_u16();
@@ -230,7 +253,7 @@ static void load_conv(std::uint32_t pos)
     for (unsigned &start : dfa_hash)
         start = read_u16();
 
-    bool ok = states >= 1 && valid_starts(offset, prods + 1, prod_size) &&
+    bool ok = states >= 1 && valid_starts(offset.data(), prods + 1, prod_size) &&
               valid_starts(dfa_hash, hash_offsets, trans) && valid_strings(prod_symbols, prod_size);
     for (unsigned s = 0; ok && s < states; s++)
         ok = def_table[s] < prods || def_table[s] == no_symbol;
@@ -244,7 +267,6 @@ static void load_conv(std::uint32_t pos)
         prod_table[p].table = prod_symbols + offset[p];
         prod_table[p].count = offset[p + 1] - offset[p];
     }
-    xfree(offset);
 }
 
 static void load_letters(std::uint32_t pos)
@@ -279,16 +301,15 @@ static encoding *load_encoding(std::uint32_t pos, const char *what)
     loaded_symbols += size;
     if (loaded_symbols > dat_size / 2)
         damaged(what);
-    unsigned *offset = read_u16_array(chars + 1);
+    std::vector<unsigned> offset = read_u16_list(chars + 1);
     e->block = read_u16_array(size);
-    if (chars > 256 || !valid_starts(offset, chars + 1, size) || !valid_strings(e->block, size))
+    if (chars > 256 || !valid_starts(offset.data(), chars + 1, size) || !valid_strings(e->block, size))
         damaged(what);
     for (unsigned c = 0; c < chars; c++) {
         e->lengths[c] = offset[c + 1] - offset[c];
         if (e->lengths[c])
             e->symbols[c] = e->block + offset[c];
     }
-    xfree(offset);
     return e;
 }
 
@@ -296,12 +317,13 @@ static void load_layout(std::uint32_t pos, font_or_layout *&table, unsigned &cou
 {
     seek(pos);
     unsigned k = read_u16();
+    require(6 * std::size_t(k));
     font_or_layout *entries = xalloc<font_or_layout>(k);
     for (unsigned i = 0; i < k; i++) {
         entries[i].name = read_u16();
         entries[i].encoding_ptr = nullptr;
     }
-    std::uint32_t *position = xalloc<std::uint32_t>(k);
+    std::vector<std::uint32_t> position(k);
     for (unsigned i = 0; i < k; i++)
         position[i] = read_u32();
     // Hand the table over first, so that it is freed with the others even
@@ -312,7 +334,6 @@ static void load_layout(std::uint32_t pos, font_or_layout *&table, unsigned &cou
         entries[i].encoding_ptr = load_encoding(position[i], what);
         count = i + 1;
     }
-    xfree(position);
 }
 
 // ---- finding the file ----
