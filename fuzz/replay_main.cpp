@@ -1,7 +1,9 @@
 // Replays kept inputs through a fuzz entry without libFuzzer, so that the
 // normal test suite runs them with any compiler: every file named on the
 // command line, and every file inside a named folder, in name order. A
-// finding or a sanitizer report ends the run as it would under the fuzzer.
+// finding or a sanitizer report ends the run as it would under the fuzzer,
+// and an input that runs longer than 10 seconds is taken for a hang (the
+// fuzzer's -timeout=10): the alarm ends the process.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 #include <algorithm>
@@ -53,8 +56,10 @@ int main(int argc, char **argv)
         LLVMFuzzerInitialize(&argc, &argv);
     for (const auto &in : inputs) {
         std::fprintf(stderr, "replay: %s\n", in.first.c_str());
+        alarm(10);
         LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t *>(in.second.data()), in.second.size());
     }
+    alarm(0);
     std::printf("replayed %zu inputs\n", inputs.size());
     // No input at all means the folders were not found where they should be.
     return inputs.empty() ? 1 : 0;
