@@ -158,8 +158,11 @@ void automaton_feed(automaton *first, unsigned input)
                 output(passed);
                 continue;
             }
-            if (!ap->next)
+            if (!ap->next) {
+                if (ap->level + 1 >= dfa_level_limit)
+                    error(3, "Loop in conversion table?");
                 ap->next = create_automaton(ap->level + 1);
+            }
             put_input(ap->next, passed);
             stack[depth - 1].steps = steps;
             if (depth == frame_capacity)

@@ -7,6 +7,12 @@
 
 constexpr unsigned dfa_buffer_size = 32;
 constexpr int dfa_step_limit = 100;
+// Levels the cascade may grow to. A table can hand the result of a rule to a
+// new level that rewrites it the same way and hands it on again, without
+// end (a b -> a c with c -> b does); like rewriting within one level that
+// never settles, that ends as a loop in the table instead of taking all
+// memory. Real tables need a handful of levels.
+constexpr unsigned dfa_level_limit = 100000;
 
 struct automaton {
     automaton *next;

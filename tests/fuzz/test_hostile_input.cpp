@@ -1,6 +1,7 @@
-// What a damaged or hostile parameter file can make the loader do: records
+// What hostile input can make the converter do. A parameter file: records
 // shared by many directory entries are loaded once, records that overlap
-// are refused, and a count the file cannot back ends as a short read.
+// are refused, a count the file cannot back ends as a short read. A
+// conversion table: rewriting handed on to ever new levels ends as a loop.
 #include "args.h"
 #include "exit.h"
 #include "loader.h"
@@ -12,6 +13,15 @@
 #include <string>
 
 static const std::string kept = std::string(SIFT_FUZZ_REGRESSIONS) + "/load/";
+static const std::string fixtures = test_source_dir() + "/../fuzz/fixtures";
+
+// Runs the converter program on the fixed small DVI file with the TFM files
+// of the fixtures.
+static run_result convert(const std::string &table)
+{
+    return run_command({wordsift_path(), "-q", "-d", table, fixtures + "/small.dvi"},
+                       {"", {"TFMFONTS=" + fixtures + "/fonts", "MKTEXTFM=0"}, "", ""});
+}
 
 // Loads the file at path in process; returns the exit code of its fatal
 // error, or 0.
@@ -45,8 +55,7 @@ TEST(LoaderBounds, OverlappingRecordsAreRefused)
     // Each record lies inside the symbols of the one before: together they
     // hold far more symbols than the file.
     std::string path = kept + "nested-records.wst";
-    run_result r = run_command({wordsift_path(), "-q", "-d", path, test_source_dir() + "/../fuzz/fixtures/small.dvi"},
-                               {"", {"TFMFONTS=" + test_source_dir() + "/../fuzz/fixtures/fonts"}, "", ""});
+    run_result r = convert(path);
     EXPECT_EQ(r.rc, 2);
     EXPECT_NE(r.err.find("Invalid parameter file `" + path + "' (font table)"), std::string::npos) << r.err;
 }
@@ -59,4 +68,20 @@ TEST(LoaderBounds, CountsBeyondTheFileAreShortReads)
     std::string path = scratch_dir("loader_bounds") + "/cut.wst";
     write_file(path, bytes.substr(0, bytes.size() / 2));
     EXPECT_EQ(load(path), 2);
+}
+
+TEST(CascadeBounds, RewritingHandedOnWithoutEndIsALoop)
+{
+    // a b -> a c and c -> b: every level rewrites the a b it was given and
+    // hands a b on to a new level ('o' is a, 'r' is c; the text has "or").
+    std::string dir = scratch_dir("cascade_bounds");
+    run_result c = run_command({siftcomp_path(), "-q",
+                                std::string(SIFT_FUZZ_REGRESSIONS) + "/roundtrip/levels-without-end.par",
+                                dir + "/levels.wst"});
+    ASSERT_EQ(c.rc, 0) << c.err;
+    run_result r = convert(dir + "/levels.wst");
+    EXPECT_EQ(r.rc, 3);
+    EXPECT_NE(r.err.find("Loop in conversion table?"), std::string::npos) << r.err;
+    // What was written before the loop stays written.
+    EXPECT_EQ(r.out.substr(0, 7), "<START>");
 }
