@@ -67,13 +67,19 @@ int compile_text(const std::string &text, std::string &bytes)
     }
 }
 
+// Present when a sanitizer is linked in: prints to the sanitizers' report
+// stream, which libFuzzer keeps open when -close_fd_mask closes stderr.
+extern "C" __attribute__((weak)) void __sanitizer_report_error_summary(const char *summary);
+
 void finding(const char *fmt, ...)
 {
+    char message[2048];
     std::va_list ap;
     va_start(ap, fmt);
-    std::fputs("\nFUZZ FINDING: ", stderr);
-    std::vfprintf(stderr, fmt, ap);
-    std::fputc('\n', stderr);
+    std::vsnprintf(message, sizeof message, fmt, ap);
     va_end(ap);
+    std::fprintf(stderr, "\nFUZZ FINDING: %s\n", message);
+    if (__sanitizer_report_error_summary)
+        __sanitizer_report_error_summary((std::string("fuzz finding: ") + message).c_str());
     std::abort();
 }
