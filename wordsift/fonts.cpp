@@ -10,10 +10,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 font *fonts;
 font *cur_font;
 static font *pending_font;   // the record of the definition being read
+// The newest definition of each font number, so that selecting a font does
+// not walk a list that a DVI file can make as long as it likes.
+static std::unordered_map<std::int32_t, font *> font_index;
 
 void fonts_reset()
 {
@@ -27,6 +31,7 @@ void fonts_reset()
         xfree(fonts);
         fonts = next;
     }
+    font_index.clear();
     cur_font = nullptr;
 }
 
@@ -177,15 +182,16 @@ void dvi_fnt_def(unsigned cmd)
         f->encoding_ptr = find_layout_encoding(find_icase_string(coding_scheme));
     f->next = fonts;
     fonts = f;
+    font_index[k] = f;
     pending_font = nullptr;
 }
 
 void dvi_fnt_num(std::int32_t n)
 {
-    for (font *f = fonts; f; f = f->next)
-        if (f->number == n) {
-            cur_font = f;
-            return;
-        }
+    auto found = font_index.find(n);
+    if (found != font_index.end()) {
+        cur_font = found->second;
+        return;
+    }
     error(5, "Font %ld not defined", long(n));
 }
