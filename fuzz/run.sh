@@ -16,9 +16,14 @@ seconds="${2:-600}"
 shift $(( $# >= 2 ? 2 : 1 ))
 
 build="$root/build-fuzz"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DSIFT_FUZZ=ON -DSIFT_SANITIZE=ON >/dev/null
-cmake --build "$build" --target "fuzz_$entry"
+mkdir -p "$build"
+# Two entries may be started at once: one configures and builds at a time.
+(
+  flock 9
+  [ -f "$build/build.ninja" ] || CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIFT_FUZZ=ON -DSIFT_SANITIZE=ON >/dev/null
+  cmake --build "$build" --target "fuzz_$entry"
+) 9>"$build/.build-lock"
 
 corpus="$build/corpus/$entry"
 findings="$build/findings/$entry"
