@@ -33,9 +33,21 @@ int run_converter(const std::vector<std::string> &args)
     for (std::string &w : words)
         argv.push_back(&w[0]);
     argv.push_back(nullptr);
+    int rc;
     try {
-        return wordsift_run(int(words.size()), argv.data());
+        rc = wordsift_run(int(words.size()), argv.data());
     } catch (const program_exit &e) {
-        return e.rc;
+        rc = e.rc;
     }
+    // A run that ends early leaves its open files (DVI, output, parameter
+    // and TFM file) to the next run, which closes them first. So the number
+    // of open files may move by those four above what it was after the
+    // first run (which let kpathsea set itself up), but never grow beyond.
+    static int baseline = -1;
+    int files = open_files();
+    if (baseline < 0)
+        baseline = files;
+    else if (files > baseline + 4)
+        finding("conversions leave files open: %d open, %d after the first run", files, baseline);
+    return rc;
 }

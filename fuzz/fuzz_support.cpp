@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,18 +54,34 @@ std::string scratch_file(const std::string &name, const std::string &bytes)
     return path;
 }
 
+int open_files()
+{
+    int n = 0;
+    if (DIR *d = opendir("/proc/self/fd")) {
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.')
+                n++;
+        closedir(d);
+    }
+    return n;
+}
+
 int compile_text(const std::string &text, std::string &bytes)
 {
     std::string written;
+    int files = open_files();
+    int rc = 0;
     try {
         bytes = compile_memory(text, &written);
-        return 0;
     } catch (const program_exit &e) {
         bytes.clear();
         if (!written.empty())
             finding("a failed compile (exit code %d) left %zu bytes written", e.rc, written.size());
-        return e.rc;
+        rc = e.rc;
     }
+    if (open_files() > files)
+        finding("a compile (exit code %d) left a file open", rc);
+    return rc;
 }
 
 // Present when a sanitizer is linked in: prints to the sanitizers' report

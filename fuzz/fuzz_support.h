@@ -29,6 +29,10 @@ void converter_environment();
 // put in front) and returns its exit code.
 int run_converter(const std::vector<std::string> &args);
 
+// Number of open file descriptors of the process: a run in process must
+// close every file it opened, or a long fuzzing run ends in failures to open.
+int open_files();
+
 // Stops the run with a message on standard error (abort, so that libFuzzer
 // keeps the input).
 [[noreturn]] void finding(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
