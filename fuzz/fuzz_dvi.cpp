@@ -1,11 +1,14 @@
 // The DVI reader through the whole converter (fonts, spacing, cascade,
 // output to the null device), with a fixed table and the fixture fonts.
 // The input's size picks the letters-only and page-number modes, so that
-// both are fuzzed without spending input bytes on them.
+// both are fuzzed without spending input bytes on them. The table is
+// fuzz/fixtures/table.par, or the binary parameter file named by the
+// environment variable SIFT_FUZZ_TABLE (for instance the shipped one).
 #include "fuzz_support.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,10 @@ static std::string table;
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     converter_environment();
+    if (const char *given = std::getenv("SIFT_FUZZ_TABLE")) {
+        table = given;
+        return 0;
+    }
     std::string bytes;
     if (compile_text(read_fixture("table.par"), bytes) != 0)
         finding("the fixed table does not compile");
