@@ -25,14 +25,17 @@ extern int automatons;
 // true unless letters-only mode is on or state 0 has a default production.
 extern bool direct_pass;
 
-// Next state from state s on symbol x, or no_symbol.
+// Next state from state s on symbol x, or no_symbol. s is below the number
+// of states and x a string number, both below 65536.
 inline unsigned find_transition(unsigned s, unsigned x)
 {
-    unsigned b = trans_bucket(s, x);
-    for (unsigned i = dfa_hash[b], end = dfa_hash[b + 1]; i < end; i++)
-        if (trans_table[i].state == s && trans_table[i].input == x)
-            return trans_table[i].output;
-    return no_symbol;
+    std::uint32_t key = (s << 16) | x;
+    for (std::uint32_t i = trans_index_start(key);; i = (i + 1) & trans_index_mask) {
+        if (trans_index[i].key == key)
+            return trans_index[i].output;
+        if (trans_index[i].key == empty_transition_key)
+            return no_symbol;
+    }
 }
 
 // Frees the levels of an earlier run, sets automatons to 0 and creates auto0.

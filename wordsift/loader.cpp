@@ -18,12 +18,16 @@ static unsigned char *str_text;
 unsigned output_count;
 unsigned *output_table;
 unsigned output_hash[258];
+unsigned *symbol_text;
 
 prod *prod_table;
 transition *trans_table;
 unsigned *def_table;
 unsigned dfa_hash[258];
 static unsigned *prod_symbols;
+transition_slot *trans_index;
+std::uint32_t trans_index_mask;
+unsigned trans_index_shift;
 
 unsigned char *letters_table;
 
@@ -34,19 +38,53 @@ unsigned layout_count;
 
 static std::FILE *dat_file;
 
+// The parameter file is read whole into memory (it is small) and the
+// sections are taken from there; a read or a seek past its end fails like a
+// short read of the file would.
+static unsigned char *dat_data;
+static std::size_t dat_size;
+static std::size_t dat_pos;
+
+static void read_whole_file()
+{
+    std::size_t capacity = 1 << 18;
+    dat_data = xalloc<unsigned char>(capacity);
+    dat_size = 0;
+    dat_pos = 0;
+    for (;;) {
+        if (dat_size == capacity) {
+            unsigned char *bigger = xalloc<unsigned char>(2 * capacity);
+            std::memcpy(bigger, dat_data, dat_size);
+            xfree(dat_data);
+            dat_data = bigger;
+            capacity *= 2;
+        }
+        std::size_t got = std::fread(dat_data + dat_size, 1, capacity - dat_size, dat_file);
+        dat_size += got;
+        if (got == 0)
+            break;
+    }
+}
+
 // ---- reading primitives ----
 
 static void read_bytes(void *dst, std::size_t n)
 {
-    if (n && std::fread(dst, 1, n, dat_file) != n)
+    if (n == 0)
+        return;
+    if (dat_pos > dat_size || dat_size - dat_pos < n)
         error(2, "Cannot read from input file `%s'", dat_fname);
+    std::memcpy(dst, dat_data + dat_pos, n);
+    dat_pos += n;
 }
 
-static unsigned read_u16()
+static inline unsigned read_u16()
 {
-    unsigned char b[2];
-    read_bytes(b, 2);
-    return get_u16(b);
+    if (dat_pos > dat_size || dat_size - dat_pos < 2)
+        error(2, "Cannot read from input file `%s'", dat_fname);
+    unsigned v = get_u16(dat_data + dat_pos);
+    dat_pos += 2;
+    return v;
 }
 
 static std::uint32_t read_u32()
@@ -74,7 +112,7 @@ static void skip_u16(std::size_t n)
 static void seek(std::uint32_t pos)
 {
     // A position past the end shows up as a short read.
-    std::fseek(dat_file, long(pos), SEEK_SET);
+    dat_pos = pos;
 }
 
 // ---- consistency of what the file says ----
@@ -116,10 +154,14 @@ static void free_encodings(font_or_layout *table, unsigned count)
 
 static void free_tables()
 {
+    xfree(dat_data);   // left by a load that ended early
+    dat_data = nullptr;
     xfree(str_pool);
     xfree(str_length);
     xfree(str_text);
     xfree(output_table);
+    xfree(symbol_text);
+    xfree(trans_index);
     xfree(prod_table);
     xfree(trans_table);
     xfree(def_table);
@@ -131,6 +173,8 @@ static void free_tables()
     str_length = nullptr;
     str_text = nullptr;
     output_table = nullptr;
+    symbol_text = nullptr;
+    trans_index = nullptr;
     prod_table = nullptr;
     trans_table = nullptr;
     def_table = nullptr;
@@ -193,6 +237,45 @@ static void load_output(std::uint32_t pos)
     if (!valid_starts(output_hash, hash_offsets, output_count) ||
         !valid_strings(output_table, 2 * std::size_t(output_count)))
         damaged("output table");
+
+    symbol_text = xalloc<unsigned>(str_count);
+    for (unsigned n = 0; n < str_count; n++) {
+        unsigned b = output_bucket(n);
+        symbol_text[n] = no_symbol;
+        for (unsigned i = output_hash[b]; i < output_hash[b + 1]; i++)
+            if (output_table[2 * i] == n) {
+                symbol_text[n] = output_table[2 * i + 1];
+                break;
+            }
+    }
+}
+
+// Builds trans_index from the bucketed transitions. An entry stored outside
+// the bucket of its key is never found by the bucket scan, so it is left out
+// here too; of several entries for one key the first counts.
+static void index_transitions(unsigned trans)
+{
+    unsigned bits = 4;
+    while ((1u << bits) < 2 * trans)
+        bits++;
+    std::uint32_t size = 1u << bits;
+    trans_index = xalloc<transition_slot>(size);
+    for (std::uint32_t i = 0; i < size; i++)
+        trans_index[i] = {empty_transition_key, no_symbol};
+    trans_index_mask = size - 1;
+    trans_index_shift = 32 - bits;
+    for (unsigned b = 0; b < hash_size; b++)
+        for (unsigned t = dfa_hash[b]; t < dfa_hash[b + 1]; t++) {
+            const transition &tr = trans_table[t];
+            if (trans_bucket(tr.state, tr.input) != b)
+                continue;
+            std::uint32_t key = (std::uint32_t(tr.state) << 16) | tr.input;
+            std::uint32_t i = trans_index_start(key);
+            while (trans_index[i].key != key && trans_index[i].key != empty_transition_key)
+                i = (i + 1) & trans_index_mask;
+            if (trans_index[i].key == empty_transition_key)
+                trans_index[i] = {key, tr.output};
+        }
 }
 
 static void load_conv(std::uint32_t pos)
@@ -225,6 +308,7 @@ static void load_conv(std::uint32_t pos)
         ok = trans_table[t].state < states && trans_table[t].output < states;
     if (!ok)
         damaged("conversion table");
+    index_transitions(trans);
 
     prod_table = xalloc<prod>(prods);
     for (unsigned p = 0; p < prods; p++) {
@@ -337,6 +421,9 @@ void load_data_file()
     if (dat_file)
         std::fclose(dat_file);   // left open by a run that ended early
     dat_file = open_data_file();
+    read_whole_file();
+    std::fclose(dat_file);
+    dat_file = nullptr;
 
     unsigned char magic[4];
     read_bytes(magic, 4);
@@ -357,9 +444,8 @@ void load_data_file()
     load_letters(pos_letter);
     load_layout(pos_font, font_table, font_count, "font table");
     load_layout(pos_layout, layout_table, layout_count, "layout table");
-
-    std::fclose(dat_file);
-    dat_file = nullptr;
+    xfree(dat_data);
+    dat_data = nullptr;
 }
 
 // ---- string lookups ----

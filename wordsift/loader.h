@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Symbols of each character code 0..255 (null and 0 for an empty list).
 struct encoding {
@@ -35,12 +36,34 @@ extern unsigned *str_length;
 extern unsigned output_count;
 extern unsigned *output_table;
 extern unsigned output_hash[258];
+// The same table by symbol, for every symbol of the pool: the string number
+// of the text that the bucket scan finds first, or no_symbol.
+extern unsigned *symbol_text;
 
 // Selected conversion automaton.
 extern prod *prod_table;
 extern transition *trans_table;
 extern unsigned *def_table;
 extern unsigned dfa_hash[258];
+
+// The transitions once more, in an open-addressing table keyed by
+// (state << 16 | input), so that a lookup costs one or two probes instead of
+// a scan of a 257th of all transitions. Only the entry that the bucket scan
+// finds first is kept for a key, so both give the same answer.
+struct transition_slot {
+    std::uint32_t key;      // empty_transition_key in a free slot
+    std::uint32_t output;
+};
+constexpr std::uint32_t empty_transition_key = 0xFFFFFFFFu;
+extern transition_slot *trans_index;
+extern std::uint32_t trans_index_mask;   // table size - 1 (a power of two)
+extern unsigned trans_index_shift;       // 32 - log2(table size)
+
+// The first slot to probe for a key: the top bits of a multiplicative hash.
+inline std::uint32_t trans_index_start(std::uint32_t key)
+{
+    return (key * 0x9E3779B1u) >> trans_index_shift;
+}
 
 // One flag per string number.
 extern unsigned char *letters_table;
