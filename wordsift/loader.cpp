@@ -26,6 +26,7 @@ unsigned *def_table;
 unsigned dfa_hash[258];
 static unsigned *prod_symbols;
 transition_slot *trans_index;
+unsigned *start_trans;
 std::uint32_t trans_index_mask;
 unsigned trans_index_shift;
 
@@ -162,6 +163,7 @@ static void free_tables()
     xfree(output_table);
     xfree(symbol_text);
     xfree(trans_index);
+    xfree(start_trans);
     xfree(prod_table);
     xfree(trans_table);
     xfree(def_table);
@@ -175,6 +177,7 @@ static void free_tables()
     output_table = nullptr;
     symbol_text = nullptr;
     trans_index = nullptr;
+    start_trans = nullptr;
     prod_table = nullptr;
     trans_table = nullptr;
     def_table = nullptr;
@@ -276,6 +279,9 @@ static void index_transitions(unsigned trans)
             if (trans_index[i].key == empty_transition_key)
                 trans_index[i] = {key, tr.output};
         }
+    start_trans = xalloc<unsigned>(str_count);
+    for (unsigned x = 0; x < str_count; x++)
+        start_trans[x] = find_transition(0, x);
 }
 
 static void load_conv(std::uint32_t pos)

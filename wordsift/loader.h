@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "wst_format.h"
+
 // Symbols of each character code 0..255 (null and 0 for an empty list).
 struct encoding {
     const unsigned *symbols[256];
@@ -59,10 +61,27 @@ extern transition_slot *trans_index;
 extern std::uint32_t trans_index_mask;   // table size - 1 (a power of two)
 extern unsigned trans_index_shift;       // 32 - log2(table size)
 
+// The transitions from state 0 by input symbol, for every symbol of the
+// pool: the next state, or no_symbol.
+extern unsigned *start_trans;
+
 // The first slot to probe for a key: the top bits of a multiplicative hash.
 inline std::uint32_t trans_index_start(std::uint32_t key)
 {
     return (key * 0x9E3779B1u) >> trans_index_shift;
+}
+
+// Next state from state s on symbol x, or no_symbol. s is below the number
+// of states and x a string number, both below 65536.
+inline unsigned find_transition(unsigned s, unsigned x)
+{
+    std::uint32_t key = (s << 16) | x;
+    for (std::uint32_t i = trans_index_start(key);; i = (i + 1) & trans_index_mask) {
+        if (trans_index[i].key == key)
+            return trans_index[i].output;
+        if (trans_index[i].key == empty_transition_key)
+            return no_symbol;
+    }
 }
 
 // One flag per string number.
