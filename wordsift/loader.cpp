@@ -27,6 +27,9 @@ unsigned dfa_hash[258];
 static unsigned *prod_symbols;
 transition_slot *trans_index;
 unsigned *start_trans;
+unsigned *state_trans;
+std::uint16_t *trans_input;
+std::uint16_t *trans_output;
 std::uint32_t trans_index_mask;
 unsigned trans_index_shift;
 
@@ -164,6 +167,9 @@ static void free_tables()
     xfree(symbol_text);
     xfree(trans_index);
     xfree(start_trans);
+    xfree(state_trans);
+    xfree(trans_input);
+    xfree(trans_output);
     xfree(prod_table);
     xfree(trans_table);
     xfree(def_table);
@@ -178,6 +184,9 @@ static void free_tables()
     symbol_text = nullptr;
     trans_index = nullptr;
     start_trans = nullptr;
+    state_trans = nullptr;
+    trans_input = nullptr;
+    trans_output = nullptr;
     prod_table = nullptr;
     trans_table = nullptr;
     def_table = nullptr;
@@ -256,7 +265,7 @@ static void load_output(std::uint32_t pos)
 // Builds trans_index from the bucketed transitions. An entry stored outside
 // the bucket of its key is never found by the bucket scan, so it is left out
 // here too; of several entries for one key the first counts.
-static void index_transitions(unsigned trans)
+static void index_transitions(unsigned states, unsigned trans)
 {
     unsigned bits = 4;
     while ((1u << bits) < 2 * trans)
@@ -279,6 +288,29 @@ static void index_transitions(unsigned trans)
             if (trans_index[i].key == empty_transition_key)
                 trans_index[i] = {key, tr.output};
         }
+
+    // The kept entries by state (a counting sort over the table's slots).
+    state_trans = xalloc<unsigned>(states + 1);
+    for (unsigned s = 0; s <= states; s++)
+        state_trans[s] = 0;
+    for (std::uint32_t i = 0; i < size; i++)
+        if (trans_index[i].key != empty_transition_key)
+            state_trans[(trans_index[i].key >> 16) + 1]++;
+    for (unsigned s = 0; s < states; s++)
+        state_trans[s + 1] += state_trans[s];
+    trans_input = xalloc<std::uint16_t>(state_trans[states]);
+    trans_output = xalloc<std::uint16_t>(state_trans[states]);
+    unsigned *fill = xalloc<unsigned>(states);
+    for (unsigned s = 0; s < states; s++)
+        fill[s] = state_trans[s];
+    for (std::uint32_t i = 0; i < size; i++)
+        if (trans_index[i].key != empty_transition_key) {
+            unsigned k = fill[trans_index[i].key >> 16]++;
+            trans_input[k] = std::uint16_t(trans_index[i].key & 0xFFFF);
+            trans_output[k] = std::uint16_t(trans_index[i].output);
+        }
+    xfree(fill);
+
     start_trans = xalloc<unsigned>(str_count);
     for (unsigned x = 0; x < str_count; x++)
         start_trans[x] = find_transition(0, x);
@@ -314,7 +346,7 @@ static void load_conv(std::uint32_t pos)
         ok = trans_table[t].state < states && trans_table[t].output < states;
     if (!ok)
         damaged("conversion table");
-    index_transitions(trans);
+    index_transitions(states, trans);
 
     prod_table = xalloc<prod>(prods);
     for (unsigned p = 0; p < prods; p++) {

@@ -71,10 +71,25 @@ inline std::uint32_t trans_index_start(std::uint32_t key)
     return (key * 0x9E3779B1u) >> trans_index_shift;
 }
 
+// The same transitions grouped by state: those of state s are the entries
+// state_trans[s] up to state_trans[s + 1] of trans_input and trans_output.
+// Most states have a few, which a short scan finds faster than the hash.
+extern unsigned *state_trans;
+extern std::uint16_t *trans_input;
+extern std::uint16_t *trans_output;
+constexpr unsigned short_scan = 8;
+
 // Next state from state s on symbol x, or no_symbol. s is below the number
 // of states and x a string number, both below 65536.
 inline unsigned find_transition(unsigned s, unsigned x)
 {
+    unsigned first = state_trans[s], end = state_trans[s + 1];
+    if (end - first <= short_scan) {
+        for (unsigned i = first; i < end; i++)
+            if (trans_input[i] == x)
+                return trans_output[i];
+        return no_symbol;
+    }
     std::uint32_t key = (s << 16) | x;
     for (std::uint32_t i = trans_index_start(key);; i = (i + 1) & trans_index_mask) {
         if (trans_index[i].key == key)
