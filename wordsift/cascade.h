@@ -10,13 +10,14 @@ constexpr int dfa_step_limit = 100;
 
 struct automaton {
     automaton *next;
-    unsigned len;
+    // The fields every symbol touches come first, in one cache line.
     unsigned read;
     unsigned ptr;
-    unsigned input[dfa_buffer_size];
     unsigned state;
-    unsigned level;
     int more_flag;
+    unsigned level;
+    unsigned len;
+    unsigned input[dfa_buffer_size];
 };
 
 extern automaton *auto0;

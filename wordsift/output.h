@@ -25,17 +25,16 @@ inline void output(unsigned n)
 {
     if (n == no_symbol)
         return;
-    unsigned t = n < str_count ? symbol_text[n] : no_symbol;
-    if (t == no_symbol) {
-        output_symbol_name(n);
-        return;
-    }
-    if (str_length[t] == 1 && !page_numbers && !console) {
-        unsigned char c = str_pool[t][0];
+    int c = n < str_count ? symbol_byte[n] : -1;
+    if (c >= 0 && !page_numbers && !console) {
         if (__builtin_expect(putc_unlocked(c, output_file) == EOF, 0))
             output_error();
         start_of_line = c == '\n';
-    } else {
-        output_text(str_pool[t], str_length[t]);
+        return;
     }
+    unsigned t = n < str_count ? symbol_text[n] : no_symbol;
+    if (t == no_symbol)
+        output_symbol_name(n);
+    else
+        output_text(str_pool[t], str_length[t]);
 }
