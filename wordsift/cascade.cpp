@@ -15,9 +15,9 @@ bool short_path;
 // How many END symbols one level may be fed at the end of the document
 // before the conversion table is taken to loop.
 constexpr unsigned end_feed_limit = 1000;
-// How deep the short path may nest before it leaves the rest to
-// automaton_feed.
-constexpr int short_path_depth = 32;
+// How many symbols the short path may keep waiting before it leaves the
+// rest to automaton_feed.
+constexpr int short_path_waiting = 32;
 
 void cascade_reset()
 {
@@ -180,9 +180,18 @@ void automaton_feed(automaton *first, unsigned input)
 // (and far below its step and buffer limits). A level in any other
 // situation gets the symbol through automaton_feed, which handles it and
 // every level below it.
-void feed_levels(automaton *ap, unsigned n, int depth)
+void feed_levels(automaton *ap, unsigned n)
 {
+    // When a level passes on two symbols, the second waits here until the
+    // levels below have done everything with the first.
+    struct waiting_symbol {
+        automaton *ap;
+        unsigned n;
+    };
+    waiting_symbol waiting[short_path_waiting];
+    int waiting_count = 0;
     for (;;) {
+        bool passed = true;
         unsigned second = no_symbol;   // passed on after n
         if (ap->read == 0) {
             unsigned t = start_trans[n];
@@ -190,51 +199,58 @@ void feed_levels(automaton *ap, unsigned n, int depth)
                 ap->input[0] = n;
                 ap->read = ap->ptr = 1;
                 ap->state = t;
-                return;
+                passed = false;
             }
-            // n starts no left side: it is passed on.
+            // Else n starts no left side and is passed on.
         } else if (ap->read == 1 && def_table[ap->state] == no_symbol) {
             unsigned t = find_transition(ap->state, n);
             if (t != no_symbol) {
                 ap->input[1] = n;
                 ap->read = ap->ptr = 2;
                 ap->state = t;
-                return;
-            }
-            // The held symbol is passed on and n is scanned from state 0:
-            // held, or passed on after it. Each symbol passed on goes
-            // through the deeper levels before the next; the second one is
-            // handled by a nested call, a few deep at most.
-            unsigned held = ap->input[0];
-            unsigned t0 = start_trans[n];
-            if (t0 != no_symbol) {
-                ap->input[0] = n;
-                ap->state = t0;
-            } else if (depth < short_path_depth) {
-                ap->read = ap->ptr = 0;
-                ap->state = 0;
-                second = n;
+                passed = false;
             } else {
-                automaton_feed(ap, n);
-                return;
+                // The held symbol is passed on and n is scanned from state
+                // 0: held, or passed on after it.
+                unsigned held = ap->input[0];
+                unsigned t0 = start_trans[n];
+                if (t0 != no_symbol) {
+                    ap->input[0] = n;
+                    ap->state = t0;
+                    n = held;
+                } else if (waiting_count < short_path_waiting) {
+                    ap->read = ap->ptr = 0;
+                    ap->state = 0;
+                    second = n;
+                    n = held;
+                } else {
+                    automaton_feed(ap, n);
+                    passed = false;
+                }
             }
-            n = held;
         } else {
             automaton_feed(ap, n);
+            passed = false;
+        }
+
+        if (passed) {
+            if (!ap->more_flag) {
+                output(n);
+                output(second);
+            } else {
+                if (!ap->next)
+                    ap->next = create_automaton(ap->level + 1);
+                ap = ap->next;
+                if (second != no_symbol)
+                    waiting[waiting_count++] = {ap, second};
+                continue;
+            }
+        }
+        if (waiting_count == 0)
             return;
-        }
-        if (!ap->more_flag) {
-            output(n);
-            output(second);
-            return;
-        }
-        if (!ap->next)
-            ap->next = create_automaton(ap->level + 1);
-        ap = ap->next;
-        if (second != no_symbol) {
-            feed_levels(ap, n, depth + 1);
-            n = second;
-        }
+        waiting_count--;
+        ap = waiting[waiting_count].ap;
+        n = waiting[waiting_count].n;
     }
 }
 

@@ -35,16 +35,46 @@ void automaton_feed(automaton *ap, unsigned input);
 extern bool short_path;
 
 // Feeds symbol n into level ap and what it passes on into the levels below.
-// depth counts the nested calls of the short path.
-void feed_levels(automaton *ap, unsigned n, int depth);
+void feed_levels(automaton *ap, unsigned n);
 
-// Feeds symbol n into the first level.
+// Feeds symbol n into the first level. The usual case, where each level
+// involved holds at most one symbol and passes on at most one, is handled
+// inline, as feed_levels would; the rest is left to feed_levels.
 inline void convert_code(unsigned n)
 {
-    if (short_path)
-        feed_levels(auto0, n, 0);
-    else
-        automaton_feed(auto0, n);
+    automaton *ap = auto0;
+    if (!short_path) {
+        automaton_feed(ap, n);
+        return;
+    }
+    for (;;) {
+        if (ap->read == 0) {
+            unsigned t = start_trans[n];
+            if (t != no_symbol) {
+                ap->input[0] = n;
+                ap->read = ap->ptr = 1;
+                ap->state = t;
+                return;
+            }
+        } else if (ap->read == 1 && def_table[ap->state] == no_symbol &&
+                   find_transition(ap->state, n) == no_symbol && start_trans[n] != no_symbol) {
+            // The held symbol goes on, n is held in its place.
+            unsigned held = ap->input[0];
+            ap->input[0] = n;
+            ap->state = start_trans[n];
+            n = held;
+        } else {
+            feed_levels(ap, n);
+            return;
+        }
+        if (!ap->more_flag) {
+            output(n);
+            return;
+        }
+        if (!ap->next)
+            ap->next = create_automaton(ap->level + 1);
+        ap = ap->next;
+    }
 }
 // Flushes the cascade at the end of the document with END.
 void end_of_input();
