@@ -203,7 +203,7 @@ void feed_levels(automaton *ap, unsigned n)
             }
             // Else n starts no left side and is passed on.
         } else if (ap->read == 1 && def_table[ap->state] == no_symbol) {
-            unsigned t = find_transition(ap->state, n);
+            unsigned t = state_filter[ap->state] >> (n % 64) & 1 ? find_transition(ap->state, n) : no_symbol;
             if (t != no_symbol) {
                 ap->input[1] = n;
                 ap->read = ap->ptr = 2;

@@ -40,7 +40,7 @@ void feed_levels(automaton *ap, unsigned n);
 // Feeds symbol n into the first level. The usual case, where each level
 // involved holds at most one symbol and passes on at most one, is handled
 // inline, as feed_levels would; the rest is left to feed_levels.
-inline void convert_code(unsigned n)
+__attribute__((always_inline)) inline void convert_code(unsigned n)
 {
     automaton *ap = auto0;
     if (!short_path) {
@@ -56,8 +56,7 @@ inline void convert_code(unsigned n)
                 ap->state = t;
                 return;
             }
-        } else if (ap->read == 1 && def_table[ap->state] == no_symbol &&
-                   find_transition(ap->state, n) == no_symbol && start_trans[n] != no_symbol) {
+        } else if (ap->read == 1 && !(state_filter[ap->state] >> (n % 64) & 1) && start_trans[n] != no_symbol) {
             // The held symbol goes on, n is held in its place.
             unsigned held = ap->input[0];
             ap->input[0] = n;

@@ -28,6 +28,7 @@ unsigned dfa_hash[258];
 static unsigned *prod_symbols;
 transition_slot *trans_index;
 unsigned *start_trans;
+std::uint64_t *state_filter;
 unsigned *state_trans;
 std::uint16_t *trans_input;
 std::uint16_t *trans_output;
@@ -169,6 +170,7 @@ static void free_tables()
     xfree(symbol_byte);
     xfree(trans_index);
     xfree(start_trans);
+    xfree(state_filter);
     xfree(state_trans);
     xfree(trans_input);
     xfree(trans_output);
@@ -187,6 +189,7 @@ static void free_tables()
     symbol_byte = nullptr;
     trans_index = nullptr;
     start_trans = nullptr;
+    state_filter = nullptr;
     state_trans = nullptr;
     trans_input = nullptr;
     trans_output = nullptr;
@@ -320,6 +323,13 @@ static void index_transitions(unsigned states, unsigned trans)
     start_trans = xalloc<unsigned>(str_count);
     for (unsigned x = 0; x < str_count; x++)
         start_trans[x] = find_transition(0, x);
+    state_filter = xalloc<std::uint64_t>(states);
+    for (unsigned s = 0; s < states; s++) {
+        std::uint64_t bits = def_table[s] != no_symbol ? ~std::uint64_t(0) : 0;
+        for (unsigned i = state_trans[s]; i < state_trans[s + 1]; i++)
+            bits |= std::uint64_t(1) << (trans_input[i] % 64);
+        state_filter[s] = bits;
+    }
 }
 
 static void load_conv(std::uint32_t pos)

@@ -63,6 +63,12 @@ extern transition_slot *trans_index;
 extern std::uint32_t trans_index_mask;   // table size - 1 (a power of two)
 extern unsigned trans_index_shift;       // 32 - log2(table size)
 
+// For each state a filter of 64 bits: bit x % 64 is set when the state has
+// a transition on some symbol x; all bits are set when it has a default
+// production. A clear bit tells at once that the state neither goes on with
+// x nor applies a production when x arrives.
+extern std::uint64_t *state_filter;
+
 // The transitions from state 0 by input symbol, for every symbol of the
 // pool: the next state, or no_symbol.
 extern unsigned *start_trans;

@@ -22,7 +22,7 @@ inline bool word_gap(const font *f, std::int64_t dh)
 
 // A glyph: the spacing symbol before it, its symbols, its advance. Inline:
 // the DVI reader calls it for nearly every command.
-inline void dvi_set_char(std::int32_t n, int move)
+__attribute__((always_inline)) inline void dvi_set_char(std::int32_t n, int move)
 {
     std::int32_t dh32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(position.h) - static_cast<std::uint32_t>(last_h));
     std::int32_t dv32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(position.v) - static_cast<std::uint32_t>(last_v));
