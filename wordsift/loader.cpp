@@ -104,15 +104,20 @@ static std::uint32_t read_u32()
 static unsigned *read_u16_array(std::size_t n)
 {
     unsigned *a = xalloc<unsigned>(n);
+    if (dat_pos > dat_size || (dat_size - dat_pos) / 2 < n)
+        error(2, "Cannot read from input file `%s'", dat_fname);
+    const unsigned char *p = dat_data + dat_pos;
     for (std::size_t i = 0; i < n; i++)
-        a[i] = read_u16();
+        a[i] = get_u16(p + 2 * i);
+    dat_pos += 2 * n;
     return a;
 }
 
 static void skip_u16(std::size_t n)
 {
-    for (std::size_t i = 0; i < n; i++)
-        read_u16();
+    if (dat_pos > dat_size || (dat_size - dat_pos) / 2 < n)
+        error(2, "Cannot read from input file `%s'", dat_fname);
+    dat_pos += 2 * n;
 }
 
 static void seek(std::uint32_t pos)
