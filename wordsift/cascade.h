@@ -37,9 +37,9 @@ extern bool short_path;
 // Feeds symbol n into level ap and what it passes on into the levels below.
 void feed_levels(automaton *ap, unsigned n);
 
-// Feeds symbol n into the first level. The usual case, where each level
-// involved holds at most one symbol and passes on at most one, is handled
-// inline, as feed_levels would; the rest is left to feed_levels.
+// Feeds symbol n into the first level. The usual cases, where each level
+// involved holds at most one symbol, are handled inline as feed_levels
+// would, with room for one symbol waiting; the rest is left to feed_levels.
 __attribute__((always_inline)) inline void convert_code(unsigned n)
 {
     automaton *ap = auto0;
@@ -47,33 +47,64 @@ __attribute__((always_inline)) inline void convert_code(unsigned n)
         automaton_feed(ap, n);
         return;
     }
+    automaton *waiting_ap = nullptr;   // where the waiting symbol goes
+    unsigned waiting_n = no_symbol;
     for (;;) {
+        bool passed = true;
+        unsigned second = no_symbol;   // passed on after n
         if (ap->read == 0) {
             unsigned t = start_trans[n];
             if (t != no_symbol) {
                 ap->input[0] = n;
                 ap->read = ap->ptr = 1;
                 ap->state = t;
-                return;
+                passed = false;
             }
-        } else if (ap->read == 1 && !(state_filter[ap->state] >> (n % 64) & 1) && start_trans[n] != no_symbol) {
-            // The held symbol goes on, n is held in its place.
+        } else if (ap->read == 1 && !(state_filter[ap->state] >> (n % 64) & 1)) {
+            // No transition on n and no default production: the held symbol
+            // goes on, and n is held in its place or goes on after it.
             unsigned held = ap->input[0];
-            ap->input[0] = n;
-            ap->state = start_trans[n];
-            n = held;
+            unsigned t = start_trans[n];
+            if (t != no_symbol) {
+                ap->input[0] = n;
+                ap->state = t;
+                n = held;
+            } else if (!waiting_ap) {
+                ap->read = ap->ptr = 0;
+                ap->state = 0;
+                second = n;
+                n = held;
+            } else {
+                feed_levels(ap, n);
+                passed = false;
+            }
         } else {
             feed_levels(ap, n);
-            return;
+            passed = false;
         }
-        if (!ap->more_flag) {
-            output(n);
-            return;
+
+        if (passed) {
+            if (!ap->more_flag) {
+                output(n);
+                output(second);
+            } else {
+                if (!ap->next)
+                    ap->next = create_automaton(ap->level + 1);
+                ap = ap->next;
+                if (second != no_symbol) {
+                    waiting_ap = ap;
+                    waiting_n = second;
+                }
+                continue;
+            }
         }
-        if (!ap->next)
-            ap->next = create_automaton(ap->level + 1);
-        ap = ap->next;
+        if (!waiting_ap)
+            return;
+        ap = waiting_ap;
+        n = waiting_n;
+        waiting_ap = nullptr;
     }
 }
+
 // Flushes the cascade at the end of the document with END.
 void end_of_input();
