@@ -30,28 +30,41 @@ __attribute__((always_inline)) inline void dvi_set_char(std::int32_t n, int move
 
     // Mostly the previous glyph was in the same font, whose tests need to
     // be made once only.
-    const font *other = last_font != cur_font ? last_font : nullptr;
+    font *f = cur_font;
     unsigned spacing = no_symbol;
-    if ((cur_font && dv >= cur_font->vert_space) || (other && dv >= other->vert_space))
-        spacing = sym_newline;
-    else if ((cur_font && word_gap(cur_font, dh32)) || (other && word_gap(other, dh32)))
-        spacing = sym_wordspace;
+    if (f && f == last_font) {
+        if (dv >= f->vert_space)
+            spacing = sym_newline;
+        else if (word_gap(f, dh32))
+            spacing = sym_wordspace;
+    } else {
+        const font *other = last_font;
+        if ((f && dv >= f->vert_space) || (other && dv >= other->vert_space))
+            spacing = sym_newline;
+        else if ((f && word_gap(f, dh32)) || (other && word_gap(other, dh32)))
+            spacing = sym_wordspace;
+    }
     if (spacing != no_symbol)
         convert_code(spacing);
 
-    if (n >= 0 && n <= 255 && cur_font) {
-        const encoding *e = cur_font->encoding_ptr;
+    if (n >= 0 && n <= 255 && f) {
+        const encoding *e = f->encoding_ptr;
         if (e) {
             const unsigned *symbols = e->symbols[n];
-            for (unsigned i = 0, count = e->lengths[n]; i < count; i++)
-                convert_code(symbols[i]);
+            unsigned count = e->lengths[n];
+            if (count == 1) {
+                convert_code(symbols[0]);
+            } else {
+                for (unsigned i = 0; i < count; i++)
+                    convert_code(symbols[i]);
+            }
         }
         if (move)
-            position.h = dvi_add(position.h, cur_font->width[n]);
+            position.h = dvi_add(position.h, f->width[n]);
     }
     last_h = position.h;
     last_v = position.v;
-    last_font = cur_font;
+    last_font = f;
 }
 
 void dvi_rule(int move);
