@@ -154,7 +154,7 @@ TEST(Fonts, CaseInsensitiveFontName)
 TEST(Fonts, SameFontDefinedAgainIsReadAgain)
 {
     // Two definitions of one TFM name, at two sizes: each reads and checks
-    // the TFM file (two warnings), and each has its own widths.
+    // the TFM file again (two warnings), though the path is found once.
     dvi_writer d;
     d.pre().bop().fnt_def(1, "tf", 655360, 655360, 5).fnt_def(2, "tf", 1310720, 655360, 5);
     d.fnt(1).text("a").fnt(2).text("b").eop().post();
