@@ -276,9 +276,10 @@ static void load_output(std::uint32_t pos)
     }
 }
 
-// Builds trans_index from the bucketed transitions. An entry stored outside
-// the bucket of its key is never found by the bucket scan, so it is left out
-// here too; of several entries for one key the first counts.
+// Builds the lookup tables of the transitions: trans_index, the lists by
+// state, start_trans and state_filter. An entry stored outside the bucket of
+// its key is never found by the bucket scan, so it is left out here too; of
+// several entries for one key the first counts.
 static void index_transitions(unsigned states, unsigned trans)
 {
     unsigned bits = 4;
