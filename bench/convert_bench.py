@@ -1,16 +1,38 @@
 #!/usr/bin/env python3
-"""Converter speed on a large real DVI file, beside dvi2tty and catdvi.
+"""Converter speed on large real DVI files, beside dvi2tty, catdvi and a floor.
 
-Typesets a long LaTeX document (the licence texts of the system, in several
-fonts) with TeX Live, joins copies of it with dviconcat to about the size
-asked for, then times wordsift, dvi2tty and catdvi on the same file, one
-after the other in turn, and prints each program's median wall time and its
-ratio to wordsift's.
+Corpus, made once in bench/out (delete the folder to make it again):
+  * big.dvi, about 50 MB: a long LaTeX document (the licence texts of the
+    system in several fonts and sizes) typeset with TeX Live, copies joined
+    with dviconcat; small.dvi, about 5 MB, the same way, to show that the
+    peak memory does not grow with the file.
+  * the largest DVI file typeset from TeX Live's own documentation sources:
+    the KOMA-Script .dtx sources that texlive-latex-recommended installs
+    (typeset with Computer Modern, since their font package is not
+    installed here; the text and its structure are unchanged).
+  * one.dvi, a one-page document, for the start-up time.
 
-    bench/convert_bench.py [--build build] [--size-mb 50] [--runs 5]
+For each large file, wordsift (the shipped default tables: build/data/plain.wst
+through ZELMARDIR=build), dvi2tty, catdvi and dvi_floor (a walker that reads
+every DVI command and its parameters, keeps the position stack and writes
+nothing) run one after the other in turn, --runs times. Printed: each
+program's median wall time, MB/s and peak resident memory, and the ratios
+wordsift/dvi2tty, wordsift/floor and catdvi/wordsift.
+
+Start-up: the median wall time of wordsift on one.dvi, and, when valgrind is
+installed, the instructions of that run by part (kpathsea's initialisation,
+finding and opening the parameter file, loading its tables, the TFM searches
+and reads), from callgrind.
+
+--baseline PATH adds another wordsift binary (an older build) to every
+comparison, so that before and after are measured in the same run.
+
+    bench/convert_bench.py [--build build] [--size-mb 50] [--small-mb 5] [--runs 5] [--baseline PATH]
 """
 import argparse
+import glob
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -20,7 +42,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 TEXTS = ["GPL-3", "GFDL-1.3", "Apache-2.0", "LGPL-2.1", "MPL-2.0", "Artistic"]
-FONTS = "cmr10 cmbx10 cmti10 cmsl10 cmtt10 cmr12 cmbx12 cmr17 cmr7 cmr8 cmr9 cmbx9 cmtt9 cmti9"
+DOC_SOURCES = "/usr/share/texlive/texmf-dist/source/latex/koma-script"
 
 
 def tex_escape(line):
@@ -41,7 +63,7 @@ def tex_escape(line):
 
 def make_document(path):
     parts = ["\\documentclass{article}\n\\begin{document}\n"]
-    for rounds in range(4):
+    for _ in range(4):
         for name in TEXTS:
             with open(os.path.join("/usr/share/common-licenses", name), errors="replace") as f:
                 lines = f.read().splitlines()
@@ -60,71 +82,200 @@ def make_document(path):
         f.write("".join(parts))
 
 
-def table_source():
-    out = ["(output DEFAULT (NEWLINE 10) (WORDSPACE 32) (NEWPAGE 12) (START) (END)",
-           " (hyphen 45) (period 46) (comma 44) (colon 58) (semicolon 59) (lparen 40) (rparen 41)",
-           " (ff (102 102)) (fi (102 105)) (fl (102 108)) (ffi (102 102 105)) (ffl (102 102 108))"]
-    font = ["(font (%s)" % FONTS,
-            " (45 hyphen) (46 period) (44 comma) (58 colon) (59 semicolon) (40 lparen) (41 rparen)",
-            " (11 ff) (12 fi) (13 fl) (14 ffi) (15 ffl)"]
-    for c in range(128):
-        ch = chr(c)
-        if ch.isalnum():
-            name = ch if ch.isalpha() else "d" + ch
-            out.append(" (%s %d)" % (name, c))
-            font.append(" (%d %s)" % (c, name))
-    rules = "(conversion DEFAULT ((hyphen NEWLINE) ()) ((WORDSPACE WORDSPACE) WORDSPACE))\n"
-    return "".join(out) + ")\n" + "".join(font) + ")\n" + rules
+def run(cmd, cwd, timeout=None):
+    subprocess.run(cmd, cwd=cwd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=timeout)
 
 
-def run(cmd, cwd):
-    subprocess.run(cmd, cwd=cwd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def joined(out, name, one, size_mb):
+    """dviconcat copies of one into name until it holds about size_mb MB."""
+    path = os.path.join(out, name)
+    if not os.path.exists(path) or os.path.getsize(path) < 0.95 * size_mb * 1e6:
+        copies = max(1, round(size_mb * 1e6 / os.path.getsize(os.path.join(out, one))))
+        run(["dviconcat", "-o", name] + [one] * copies, out)
+    return path
+
+
+def make_corpus(out, size_mb, small_mb):
+    if not os.path.exists(os.path.join(out, "doc.dvi")):
+        make_document(os.path.join(out, "doc.tex"))
+        run(["latex", "-interaction=batchmode", "doc.tex"], out)
+    if not os.path.exists(os.path.join(out, "one.dvi")):
+        with open(os.path.join(out, "one.tex"), "w") as f:
+            f.write("\\documentclass{article}\n\\begin{document}\n\\section{One page}\n"
+                    "A page of text in \\textit{italics}, \\textbf{bold} and \\texttt{typewriter}"
+                    " type, with a hyphen-\\linebreak ated word.\n\\end{document}\n")
+        run(["latex", "-interaction=batchmode", "one.tex"], out)
+    return (joined(out, "big.dvi", "doc.dvi", size_mb), joined(out, "small.dvi", "doc.dvi", small_mb))
+
+
+def texlive_doc(out):
+    """The largest DVI file typeset from the KOMA-Script sources, or None."""
+    work = os.path.join(out, "tldoc")
+    done = os.path.join(work, "largest")
+    if os.path.exists(done):
+        with open(done) as f:
+            name = f.read().strip()
+        return os.path.join(work, name) if name else None
+    if not os.path.isdir(DOC_SOURCES):
+        print("no TeX Live documentation sources at %s (package texlive-latex-recommended)" % DOC_SOURCES)
+        return None
+    shutil.rmtree(work, ignore_errors=True)
+    shutil.copytree(DOC_SOURCES, work)
+    sources = sorted(glob.glob(os.path.join(work, "*.dtx")), key=os.path.getsize, reverse=True)
+    for src in sources:
+        with open(src, encoding="latin-1") as f:
+            text = f.read()
+        with open(src, "w", encoding="latin-1") as f:
+            f.write(re.sub(r"^\\usepackage\{libertinus\}$", "", text, flags=re.M))
+    best, best_size = "", 0
+    for src in sources[:10]:
+        name = os.path.splitext(os.path.basename(src))[0]
+        try:
+            run(["latex", "-interaction=nonstopmode", name + ".dtx"], work, timeout=300)
+        except (subprocess.CalledProcessError, subprocess.TimeoutExpired):
+            pass   # a warning-level failure still leaves a usable DVI file
+        dvi = os.path.join(work, name + ".dvi")
+        if os.path.exists(dvi) and os.path.getsize(dvi) > best_size:
+            best, best_size = name + ".dvi", os.path.getsize(dvi)
+    with open(done, "w") as f:
+        f.write(best)
+    if not best:
+        print("none of the KOMA-Script sources could be typeset")
+    return os.path.join(work, best) if best else None
+
+
+def timed(cmd, cwd, env):
+    """Wall time in seconds of one run."""
+    start = time.perf_counter()
+    subprocess.run(cmd, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - start
+
+
+def peak_rss(cmd, cwd, env):
+    """Peak resident memory in KB of one run, from /usr/bin/time (the
+    resource usage of a child of this script would count the script's own
+    memory, which the child shares until it starts the program)."""
+    if not os.path.exists("/usr/bin/time"):
+        return 0
+    res = subprocess.run(["/usr/bin/time", "-f", "%M"] + cmd, cwd=cwd, env=env, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, text=True, check=True)
+    return int(res.stderr.strip().splitlines()[-1])
+
+
+def compare(path, programs, runs, env):
+    times = {name: [] for name, _ in programs}
+    peak = {name: peak_rss(cmd + [path], os.path.dirname(path), env) for name, cmd in programs}
+    for _ in range(runs):
+        for name, cmd in programs:
+            times[name].append(timed(cmd + [path], os.path.dirname(path), env))
+    size = os.path.getsize(path) / 1e6
+    print("\n%s: %.1f MB; %d runs each, in turn" % (path, size, runs))
+    med = {name: statistics.median(times[name]) for name, _ in programs}
+    for name, _ in programs:
+        print("  %-9s median %7.3f s  %7.1f MB/s  peak RSS %7d KB" % (name, med[name], size / med[name], peak[name]))
+    for name in ("wordsift", "baseline"):
+        if name in med:
+            print("  %s/dvi2tty %.2f   %s/floor %.2f   catdvi/%s %.1f" %
+                  (name, med[name] / med["dvi2tty"], name, med[name] / med["floor"], name, med["catdvi"] / med[name]))
+    return med, peak
+
+
+def startup_profile(wordsift, one, env):
+    """Instructions of a wordsift run on one.dvi by part, from callgrind."""
+    print("  %s:" % wordsift)
+    if not shutil.which("valgrind"):
+        print("  (valgrind not installed: no start-up breakdown)")
+        return
+    cg = one + ".callgrind"
+    subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + cg, wordsift, "-q", one],
+                   env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    text = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--auto=no", "--threshold=100", cg],
+                          capture_output=True, text=True, check=True).stdout
+    total = 0
+    inclusive = {}
+    for line in text.splitlines():
+        m = re.match(r"\s*([\d,]+) \([^)]*\)\s+(.*)$", line)
+        if not m:
+            continue
+        count = int(m.group(1).replace(",", ""))
+        what = m.group(2)
+        if what.startswith("PROGRAM TOTALS"):
+            total = count
+            continue
+        fn = re.sub(r"^.*:", "", what.split(" [")[0])
+        inclusive[fn] = max(inclusive.get(fn, 0), count)
+    parts = [
+        ("kpathsea given the program name", "kpse_set_program_name"),
+        ("parameter file found and opened: kpathsea reads", "open_data_file()"),
+        ("  its configuration and ls-R files here", "kpathsea_init_db"),
+        ("font and layout encodings loaded (load_layout)", "load_layout(unsigned int, font_or_layout*&, unsigned int&, char const*)"),
+        ("font definitions (TFM search and read)", "dvi_fnt_def(unsigned int)"),
+        ("  of which the TFM searches (kpse_find_file)", "kpse_find_file"),
+    ]
+    print("  callgrind, instructions: %d in all" % total)
+    for label, fn in parts:
+        if fn in inclusive:
+            print("    %-50s %11d  %5.1f%%" % (label, inclusive[fn], 100.0 * inclusive[fn] / total))
+    os.remove(cg)
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
     ap.add_argument("--size-mb", type=float, default=50)
+    ap.add_argument("--small-mb", type=float, default=5)
     ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--baseline", help="another wordsift binary to compare")
     args = ap.parse_args()
 
+    build = os.path.abspath(args.build)
     out = os.path.join(HERE, "out")
     os.makedirs(out, exist_ok=True)
-    wordsift = os.path.join(args.build, "wordsift")
-    siftcomp = os.path.join(args.build, "siftcomp")
+    wordsift = os.path.join(build, "wordsift")
+    floor = os.path.join(build, "bench", "dvi_floor")
     for tool in ("latex", "dviconcat", "dvi2tty", "catdvi"):
         if not shutil.which(tool):
             sys.exit("convert_bench: %s is not installed" % tool)
+    for tool in (wordsift, floor, os.path.join(build, "data", "plain.wst")):
+        if not os.path.exists(tool):
+            sys.exit("convert_bench: %s is missing; build first" % tool)
+    env = dict(os.environ, ZELMARDIR=build)
 
-    big = os.path.join(out, "big.dvi")
-    if not os.path.exists(big) or os.path.getsize(big) < args.size_mb * 1e6:
-        make_document(os.path.join(out, "doc.tex"))
-        run(["latex", "-interaction=batchmode", "doc.tex"], out)
-        one = os.path.getsize(os.path.join(out, "doc.dvi"))
-        copies = max(1, int(args.size_mb * 1e6 / one + 0.999))
-        run(["dviconcat", "-o", "big.dvi"] + ["doc.dvi"] * copies, out)
-    with open(os.path.join(out, "bench.par"), "w") as f:
-        f.write(table_source())
-    run([siftcomp, "-q", "bench.par", "bench.wst"], out)
+    big, small = make_corpus(out, args.size_mb, args.small_mb)
+    doc = texlive_doc(out)
+    one = os.path.join(out, "one.dvi")
 
-    size = os.path.getsize(big)
     programs = [
-        ("wordsift", [wordsift, "-q", "-d", "bench.wst", "big.dvi"]),
-        ("dvi2tty", ["dvi2tty", "big.dvi"]),
-        ("catdvi", ["catdvi", "big.dvi"]),
+        ("wordsift", [wordsift, "-q"]),
+        ("dvi2tty", ["dvi2tty"]),
+        ("catdvi", ["catdvi"]),
+        ("floor", [floor]),
     ]
-    times = {name: [] for name, _ in programs}
-    for _ in range(args.runs):
-        for name, cmd in programs:
-            start = time.perf_counter()
-            run(cmd, out)
-            times[name].append(time.perf_counter() - start)
+    if args.baseline:
+        programs.insert(1, ("baseline", [os.path.abspath(args.baseline), "-q"]))
+    _, peak_big = compare(big, programs, args.runs, env)
+    _, peak_small = compare(small, programs, args.runs, env)
+    if doc:
+        compare(doc, programs, args.runs, env)
+    for name in ("wordsift", "baseline"):
+        if name in peak_big:
+            print("\n%s peak RSS: %d KB on %.1f MB, %d KB on %.1f MB" %
+                  (name, peak_big[name], os.path.getsize(big) / 1e6, peak_small[name], os.path.getsize(small) / 1e6))
 
-    print("DVI file: %s, %.1f MB; %d runs each, alternating" % (big, size / 1e6, args.runs))
-    base = statistics.median(times["wordsift"])
-    for name, _ in programs:
-        med = statistics.median(times[name])
-        print("%-9s median %7.3f s  (%6.1f MB/s)  ratio to wordsift %5.2f" % (name, med, size / 1e6 / med, med / base))
+    starters = [("wordsift", [wordsift, "-q", one]), ("dvi2tty", ["dvi2tty", one])]
+    if args.baseline:
+        starters.append(("baseline", [os.path.abspath(args.baseline), "-q", one]))
+    starts = {name: [] for name, _ in starters}
+    for _ in range(max(20, args.runs)):
+        for name, cmd in starters:
+            starts[name].append(timed(cmd, out, env))
+    print("\nstart-up on %s (%d bytes), median of %d runs:" % (one, os.path.getsize(one), len(starts["wordsift"])))
+    for name, _ in starters:
+        print("  %-9s %6.1f ms" % (name, 1000 * statistics.median(starts[name])))
+    startup_profile(wordsift, one, env)
+    if args.baseline:
+        startup_profile(os.path.abspath(args.baseline), one, env)
 
 
 if __name__ == "__main__":

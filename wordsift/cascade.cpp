@@ -10,11 +10,14 @@
 
 automaton *auto0;
 int automatons;
-bool direct_pass;
+bool short_path;
 
 // How many END symbols one level may be fed at the end of the document
 // before the conversion table is taken to loop.
 constexpr unsigned end_feed_limit = 1000;
+// How many symbols the short path may keep waiting before it leaves the
+// rest to automaton_feed.
+constexpr int short_path_waiting = 32;
 
 void cascade_reset()
 {
@@ -25,7 +28,7 @@ void cascade_reset()
     }
     automatons = 0;
     auto0 = create_automaton(0);
-    direct_pass = !letters_only && def_table[0] == no_symbol;
+    short_path = !letters_only;
 }
 
 automaton *create_automaton(unsigned level)
@@ -170,6 +173,87 @@ void automaton_feed(automaton *first, unsigned input)
             stack[depth++] = {ap->next, 0};
             break;
         }
+    }
+}
+
+// The short path. Mostly a level holds nothing, or one symbol that starts a
+// left side in a state without a default production, and what it passes on
+// is decided in one or two steps: such levels are handled here in a loop
+// down the cascade, with exactly the decisions that automaton_feed takes
+// (and far below its step and buffer limits). A level in any other
+// situation gets the symbol through automaton_feed, which handles it and
+// every level below it.
+void feed_levels(automaton *ap, unsigned n)
+{
+    // When a level passes on two symbols, the second waits here until the
+    // levels below have done everything with the first.
+    struct waiting_symbol {
+        automaton *ap;
+        unsigned n;
+    };
+    waiting_symbol waiting[short_path_waiting];
+    int waiting_count = 0;
+    for (;;) {
+        bool passed = true;
+        unsigned second = no_symbol;   // passed on after n
+        if (ap->read == 0) {
+            unsigned t = start_trans[n];
+            if (t != no_symbol) {
+                ap->input[0] = n;
+                ap->read = ap->ptr = 1;
+                ap->state = t;
+                passed = false;
+            }
+            // Else n starts no left side and is passed on.
+        } else if (ap->read == 1 && def_table[ap->state] == no_symbol) {
+            unsigned t = state_filter[ap->state] >> (n % 64) & 1 ? find_transition(ap->state, n) : no_symbol;
+            if (t != no_symbol) {
+                ap->input[1] = n;
+                ap->read = ap->ptr = 2;
+                ap->state = t;
+                passed = false;
+            } else {
+                // The held symbol is passed on and n is scanned from state
+                // 0: held, or passed on after it.
+                unsigned held = ap->input[0];
+                unsigned t0 = start_trans[n];
+                if (t0 != no_symbol) {
+                    ap->input[0] = n;
+                    ap->state = t0;
+                    n = held;
+                } else if (waiting_count < short_path_waiting) {
+                    ap->read = ap->ptr = 0;
+                    ap->state = 0;
+                    second = n;
+                    n = held;
+                } else {
+                    automaton_feed(ap, n);
+                    passed = false;
+                }
+            }
+        } else {
+            automaton_feed(ap, n);
+            passed = false;
+        }
+
+        if (passed) {
+            if (!ap->more_flag) {
+                output(n);
+                output(second);
+            } else {
+                if (!ap->next)
+                    ap->next = create_automaton(ap->level + 1);
+                ap = ap->next;
+                if (second != no_symbol)
+                    waiting[waiting_count++] = {ap, second};
+                continue;
+            }
+        }
+        if (waiting_count == 0)
+            return;
+        waiting_count--;
+        ap = waiting[waiting_count].ap;
+        n = waiting[waiting_count].n;
     }
 }
 

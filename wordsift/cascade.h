@@ -16,30 +16,18 @@ constexpr unsigned dfa_level_limit = 100000;
 
 struct automaton {
     automaton *next;
-    unsigned len;
+    // The fields every symbol touches come first, in one cache line.
     unsigned read;
     unsigned ptr;
-    unsigned input[dfa_buffer_size];
     unsigned state;
-    unsigned level;
     int more_flag;
+    unsigned level;
+    unsigned len;
+    unsigned input[dfa_buffer_size];
 };
 
 extern automaton *auto0;
 extern int automatons;
-// Whether an empty level passes a symbol that starts no left side at once:
-// true unless letters-only mode is on or state 0 has a default production.
-extern bool direct_pass;
-
-// Next state from state s on symbol x, or no_symbol.
-inline unsigned find_transition(unsigned s, unsigned x)
-{
-    unsigned b = trans_bucket(s, x);
-    for (unsigned i = dfa_hash[b], end = dfa_hash[b + 1]; i < end; i++)
-        if (trans_table[i].state == s && trans_table[i].input == x)
-            return trans_table[i].output;
-    return no_symbol;
-}
 
 // Frees the levels of an earlier run, sets automatons to 0 and creates auto0.
 void cascade_reset();
@@ -48,21 +36,81 @@ automaton *create_automaton(unsigned level);
 // deeper levels) until every level involved waits for input.
 void automaton_feed(automaton *ap, unsigned input);
 
-// Feeds symbol n into the first level. Most symbols of a document meet
-// empty levels and start no left side: such a symbol is passed through them
-// at once, which is the decision automaton_feed would take in one step.
-inline void convert_code(unsigned n)
+// Whether the levels may take the short path of feed_levels: false in
+// letters-only mode, where every symbol passed on is tested.
+extern bool short_path;
+
+// Feeds symbol n into level ap and what it passes on into the levels below.
+void feed_levels(automaton *ap, unsigned n);
+
+// Feeds symbol n into the first level. The usual cases, where each level
+// involved holds at most one symbol, are handled inline as feed_levels
+// would, with room for one symbol waiting; the rest is left to feed_levels.
+__attribute__((always_inline)) inline void convert_code(unsigned n)
 {
     automaton *ap = auto0;
-    if (direct_pass && ap->read == 0 && find_transition(0, n) == no_symbol) {
-        while (ap->more_flag && ap->next && ap->next->read == 0)
-            ap = ap->next;
-        if (!ap->more_flag) {
-            output(n);
-            return;
-        }
+    if (!short_path) {
+        automaton_feed(ap, n);
+        return;
     }
-    automaton_feed(ap, n);
+    automaton *waiting_ap = nullptr;   // where the waiting symbol goes
+    unsigned waiting_n = no_symbol;
+    for (;;) {
+        bool passed = true;
+        unsigned second = no_symbol;   // passed on after n
+        if (ap->read == 0) {
+            unsigned t = start_trans[n];
+            if (t != no_symbol) {
+                ap->input[0] = n;
+                ap->read = ap->ptr = 1;
+                ap->state = t;
+                passed = false;
+            }
+        } else if (ap->read == 1 && !(state_filter[ap->state] >> (n % 64) & 1)) {
+            // No transition on n and no default production: the held symbol
+            // goes on, and n is held in its place or goes on after it.
+            unsigned held = ap->input[0];
+            unsigned t = start_trans[n];
+            if (t != no_symbol) {
+                ap->input[0] = n;
+                ap->state = t;
+                n = held;
+            } else if (!waiting_ap) {
+                ap->read = ap->ptr = 0;
+                ap->state = 0;
+                second = n;
+                n = held;
+            } else {
+                feed_levels(ap, n);
+                passed = false;
+            }
+        } else {
+            feed_levels(ap, n);
+            passed = false;
+        }
+
+        if (passed) {
+            if (!ap->more_flag) {
+                output(n);
+                output(second);
+            } else {
+                if (!ap->next)
+                    ap->next = create_automaton(ap->level + 1);
+                ap = ap->next;
+                if (second != no_symbol) {
+                    waiting_ap = ap;
+                    waiting_n = second;
+                }
+                continue;
+            }
+        }
+        if (!waiting_ap)
+            return;
+        ap = waiting_ap;
+        n = waiting_n;
+        waiting_ap = nullptr;
+    }
 }
+
 // Flushes the cascade at the end of the document with END.
 void end_of_input();

@@ -27,28 +27,6 @@ void dvi_refill()
     dvi_end = dvi_buffer + got;
 }
 
-std::int32_t dvi_get_u(int l)
-{
-    switch (l) {
-    case 0: return std::int32_t(dvi_get1u());
-    case 1: return std::int32_t(dvi_get2u());
-    case 2: return std::int32_t(dvi_get3u());
-    case 3: return dvi_get4();
-    }
-    internal(1);
-}
-
-std::int32_t dvi_get_s(int l)
-{
-    switch (l) {
-    case 0: return dvi_get1s();
-    case 1: return dvi_get2s();
-    case 2: return dvi_get3s();
-    case 3: return dvi_get4();
-    }
-    internal(2);
-}
-
 unsigned tfm_get1u()
 {
     int c = std::getc(tfm_file);

@@ -2,6 +2,8 @@
 // DVI and TFM files.
 #pragma once
 
+#include "diag.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -74,8 +76,29 @@ inline std::int32_t dvi_get4()
     return static_cast<std::int32_t>((a << 8) | dvi_get1u());
 }
 
-std::int32_t dvi_get_u(int l);
-std::int32_t dvi_get_s(int l);
+// Unsigned and signed values of l + 1 bytes (l is 0 to 3). Inline: moves and
+// glyph codes of every size come through here.
+inline std::int32_t dvi_get_u(int l)
+{
+    switch (l) {
+    case 0: return std::int32_t(dvi_get1u());
+    case 1: return std::int32_t(dvi_get2u());
+    case 2: return std::int32_t(dvi_get3u());
+    case 3: return dvi_get4();
+    }
+    internal(1);
+}
+
+inline std::int32_t dvi_get_s(int l)
+{
+    switch (l) {
+    case 0: return dvi_get1s();
+    case 1: return dvi_get2s();
+    case 2: return dvi_get3s();
+    case 3: return dvi_get4();
+    }
+    internal(2);
+}
 
 unsigned tfm_get1u();
 unsigned tfm_get2u();

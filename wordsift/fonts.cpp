@@ -19,6 +19,41 @@ static font *pending_font;   // the record of the definition being read
 // not walk a list that a DVI file can make as long as it likes.
 static std::unordered_map<std::int32_t, font *> font_index;
 
+// The paths that the search found for the TFM names of this run: a font
+// defined again by the same name is not searched for again, but its TFM
+// file is opened, read and checked anew as for any definition.
+struct tfm_path {
+    tfm_path *next;
+    char *name;
+    char *path;
+};
+static tfm_path *tfm_paths;
+
+static char *copy_string(const char *s)
+{
+    char *copy = xalloc<char>(std::strlen(s) + 1);
+    std::strcpy(copy, s);
+    return copy;
+}
+
+// The path of tfm_name, searched for or remembered, in memory of its own
+// (freed by the caller); null when the search finds nothing.
+static char *tfm_path_of(const char *tfm_name)
+{
+    for (tfm_path *p = tfm_paths; p; p = p->next)
+        if (std::strcmp(p->name, tfm_name) == 0)
+            return copy_string(p->path);
+    char *path = find_tfm_path(tfm_name);
+    if (path) {
+        tfm_path *p = xalloc<tfm_path>(1);
+        p->name = copy_string(tfm_name);
+        p->path = copy_string(path);
+        p->next = tfm_paths;
+        tfm_paths = p;
+    }
+    return path;
+}
+
 void fonts_reset()
 {
     xfree(pending_font);
@@ -33,6 +68,13 @@ void fonts_reset()
     }
     font_index.clear();
     cur_font = nullptr;
+    while (tfm_paths) {
+        tfm_path *next = tfm_paths->next;
+        xfree(tfm_paths->name);
+        xfree(tfm_paths->path);
+        xfree(tfm_paths);
+        tfm_paths = next;
+    }
 }
 
 std::int32_t trunc_to_int32(double value)
@@ -156,7 +198,7 @@ void dvi_fnt_def(unsigned cmd)
 
     char tfm_name[260];
     std::snprintf(tfm_name, sizeof tfm_name, "%s.tfm", font_name);
-    char *path = find_tfm_path(tfm_name);
+    char *path = tfm_path_of(tfm_name);
     if (path)
         tfm_file = std::fopen(path, "rb");
     if (!path || !tfm_file) {

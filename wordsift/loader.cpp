@@ -20,12 +20,22 @@ static unsigned char *str_text;
 unsigned output_count;
 unsigned *output_table;
 unsigned output_hash[258];
+unsigned *symbol_text;
+short *symbol_byte;
 
 prod *prod_table;
 transition *trans_table;
 unsigned *def_table;
 unsigned dfa_hash[258];
 static unsigned *prod_symbols;
+transition_slot *trans_index;
+unsigned *start_trans;
+std::uint64_t *state_filter;
+unsigned *state_trans;
+std::uint16_t *trans_input;
+std::uint16_t *trans_output;
+std::uint32_t trans_index_mask;
+unsigned trans_index_shift;
 
 unsigned char *letters_table;
 
@@ -36,6 +46,13 @@ unsigned layout_count;
 
 static std::FILE *dat_file;
 
+// The parameter file is read whole into memory (it is small) and the
+// sections are taken from there; a read or a seek past its end fails like a
+// short read of the file would.
+static unsigned char *dat_data;
+static std::size_t dat_size;
+static std::size_t dat_pos;
+
 // Encoding records loaded so far, by file position. Directory entries that
 // point to one record share its loaded copy, so that a small file cannot
 // make the loader copy a large record once for each of thousands of
@@ -43,22 +60,48 @@ static std::FILE *dat_file;
 // loaded fit in the file; more than that means overlapping records, which
 // could again multiply the memory a small file asks for.
 static std::map<std::uint32_t, encoding *> loaded_encodings;
-static unsigned long loaded_symbols;
-static unsigned long dat_size;
+static std::size_t loaded_symbols;
+
+static void read_whole_file()
+{
+    std::size_t capacity = 1 << 18;
+    dat_data = xalloc<unsigned char>(capacity);
+    dat_size = 0;
+    dat_pos = 0;
+    for (;;) {
+        if (dat_size == capacity) {
+            unsigned char *bigger = xalloc<unsigned char>(2 * capacity);
+            std::memcpy(bigger, dat_data, dat_size);
+            xfree(dat_data);
+            dat_data = bigger;
+            capacity *= 2;
+        }
+        std::size_t got = std::fread(dat_data + dat_size, 1, capacity - dat_size, dat_file);
+        dat_size += got;
+        if (got == 0)
+            break;
+    }
+}
 
 // ---- reading primitives ----
 
 static void read_bytes(void *dst, std::size_t n)
 {
-    if (n && std::fread(dst, 1, n, dat_file) != n)
+    if (n == 0)
+        return;
+    if (dat_pos > dat_size || dat_size - dat_pos < n)
         error(2, "Cannot read from input file `%s'", dat_fname);
+    std::memcpy(dst, dat_data + dat_pos, n);
+    dat_pos += n;
 }
 
-static unsigned read_u16()
+static inline unsigned read_u16()
 {
-    unsigned char b[2];
-    read_bytes(b, 2);
-    return get_u16(b);
+    if (dat_pos > dat_size || dat_size - dat_pos < 2)
+        error(2, "Cannot read from input file `%s'", dat_fname);
+    unsigned v = get_u16(dat_data + dat_pos);
+    dat_pos += 2;
+    return v;
 }
 
 static std::uint32_t read_u32()
@@ -68,46 +111,49 @@ static std::uint32_t read_u32()
     return get_u32(b);
 }
 
-// Ends the run as a short read would when the file does not hold n more
-// bytes from the current position, so that no array is sized by a count
-// that the file cannot back.
-static void require(std::size_t n)
+// Ends the run as a short read does when the file does not hold n values of
+// width bytes from the current position. Called before an array for them is
+// allocated, so that no array is sized by a count that the file cannot back.
+static void require(std::size_t n, std::size_t width)
 {
-    long at = std::ftell(dat_file);
-    if (at < 0 || static_cast<unsigned long>(at) > dat_size || n > dat_size - static_cast<unsigned long>(at))
+    if (dat_pos > dat_size || (dat_size - dat_pos) / width < n)
         error(2, "Cannot read from input file `%s'", dat_fname);
 }
 
 // n values of 16 bits into a fresh array.
 static unsigned *read_u16_array(std::size_t n)
 {
-    require(2 * n);
+    require(n, 2);
     unsigned *a = xalloc<unsigned>(n);
+    const unsigned char *p = dat_data + dat_pos;
     for (std::size_t i = 0; i < n; i++)
-        a[i] = read_u16();
+        a[i] = get_u16(p + 2 * i);
+    dat_pos += 2 * n;
     return a;
 }
 
 // n values of 16 bits into a temporary list (freed however the load ends).
 static std::vector<unsigned> read_u16_list(std::size_t n)
 {
-    require(2 * n);
+    require(n, 2);
     std::vector<unsigned> a(n);
-    for (unsigned &v : a)
-        v = read_u16();
+    const unsigned char *p = dat_data + dat_pos;
+    for (std::size_t i = 0; i < n; i++)
+        a[i] = get_u16(p + 2 * i);
+    dat_pos += 2 * n;
     return a;
 }
 
 static void skip_u16(std::size_t n)
 {
-    for (std::size_t i = 0; i < n; i++)
-        read_u16();
+    require(n, 2);
+    dat_pos += 2 * n;
 }
 
 static void seek(std::uint32_t pos)
 {
     // A position past the end shows up as a short read.
-    std::fseek(dat_file, long(pos), SEEK_SET);
+    dat_pos = pos;
 }
 
 // ---- consistency of what the file says ----
@@ -150,10 +196,20 @@ static void free_encodings()
 
 static void free_tables()
 {
+    xfree(dat_data);   // left by a load that ended early
+    dat_data = nullptr;
     xfree(str_pool);
     xfree(str_length);
     xfree(str_text);
     xfree(output_table);
+    xfree(symbol_text);
+    xfree(symbol_byte);
+    xfree(trans_index);
+    xfree(start_trans);
+    xfree(state_filter);
+    xfree(state_trans);
+    xfree(trans_input);
+    xfree(trans_output);
     xfree(prod_table);
     xfree(trans_table);
     xfree(def_table);
@@ -166,6 +222,14 @@ static void free_tables()
     str_length = nullptr;
     str_text = nullptr;
     output_table = nullptr;
+    symbol_text = nullptr;
+    symbol_byte = nullptr;
+    trans_index = nullptr;
+    start_trans = nullptr;
+    state_filter = nullptr;
+    state_trans = nullptr;
+    trans_input = nullptr;
+    trans_output = nullptr;
     prod_table = nullptr;
     trans_table = nullptr;
     def_table = nullptr;
@@ -183,7 +247,7 @@ static void load_str(std::uint32_t pos)
     unsigned n = read_u16();
     unsigned size = read_u16();
     std::vector<unsigned> offset = read_u16_list(n + 1);
-    require(size);
+    require(size, 1);
     str_text = xalloc<unsigned char>(size);
     read_bytes(str_text, size);
     // The converter feeds the reserved symbols up to NONLETTER by number, so
@@ -228,6 +292,82 @@ static void load_output(std::uint32_t pos)
     if (!valid_starts(output_hash, hash_offsets, output_count) ||
         !valid_strings(output_table, 2 * std::size_t(output_count)))
         damaged("output table");
+
+    symbol_text = xalloc<unsigned>(str_count);
+    symbol_byte = xalloc<short>(str_count);
+    for (unsigned n = 0; n < str_count; n++) {
+        unsigned b = output_bucket(n);
+        symbol_text[n] = no_symbol;
+        for (unsigned i = output_hash[b]; i < output_hash[b + 1]; i++)
+            if (output_table[2 * i] == n) {
+                symbol_text[n] = output_table[2 * i + 1];
+                break;
+            }
+        unsigned t = symbol_text[n];
+        symbol_byte[n] = t != no_symbol && str_length[t] == 1 ? short(str_pool[t][0]) : short(-1);
+    }
+}
+
+// Builds the lookup tables of the transitions: trans_index, the lists by
+// state, start_trans and state_filter. An entry stored outside the bucket of
+// its key is never found by the bucket scan, so it is left out here too; of
+// several entries for one key the first counts.
+static void index_transitions(unsigned states, unsigned trans)
+{
+    unsigned bits = 4;
+    while ((1u << bits) < 2 * trans)
+        bits++;
+    std::uint32_t size = 1u << bits;
+    trans_index = xalloc<transition_slot>(size);
+    for (std::uint32_t i = 0; i < size; i++)
+        trans_index[i] = {empty_transition_key, no_symbol};
+    trans_index_mask = size - 1;
+    trans_index_shift = 32 - bits;
+    for (unsigned b = 0; b < hash_size; b++)
+        for (unsigned t = dfa_hash[b]; t < dfa_hash[b + 1]; t++) {
+            const transition &tr = trans_table[t];
+            if (trans_bucket(tr.state, tr.input) != b)
+                continue;
+            std::uint32_t key = (std::uint32_t(tr.state) << 16) | tr.input;
+            std::uint32_t i = trans_index_start(key);
+            while (trans_index[i].key != key && trans_index[i].key != empty_transition_key)
+                i = (i + 1) & trans_index_mask;
+            if (trans_index[i].key == empty_transition_key)
+                trans_index[i] = {key, tr.output};
+        }
+
+    // The kept entries by state (a counting sort over the table's slots).
+    state_trans = xalloc<unsigned>(states + 1);
+    for (unsigned s = 0; s <= states; s++)
+        state_trans[s] = 0;
+    for (std::uint32_t i = 0; i < size; i++)
+        if (trans_index[i].key != empty_transition_key)
+            state_trans[(trans_index[i].key >> 16) + 1]++;
+    for (unsigned s = 0; s < states; s++)
+        state_trans[s + 1] += state_trans[s];
+    trans_input = xalloc<std::uint16_t>(state_trans[states]);
+    trans_output = xalloc<std::uint16_t>(state_trans[states]);
+    unsigned *fill = xalloc<unsigned>(states);
+    for (unsigned s = 0; s < states; s++)
+        fill[s] = state_trans[s];
+    for (std::uint32_t i = 0; i < size; i++)
+        if (trans_index[i].key != empty_transition_key) {
+            unsigned k = fill[trans_index[i].key >> 16]++;
+            trans_input[k] = std::uint16_t(trans_index[i].key & 0xFFFF);
+            trans_output[k] = std::uint16_t(trans_index[i].output);
+        }
+    xfree(fill);
+
+    start_trans = xalloc<unsigned>(str_count);
+    for (unsigned x = 0; x < str_count; x++)
+        start_trans[x] = find_transition(0, x);
+    state_filter = xalloc<std::uint64_t>(states);
+    for (unsigned s = 0; s < states; s++) {
+        std::uint64_t bits = def_table[s] != no_symbol ? ~std::uint64_t(0) : 0;
+        for (unsigned i = state_trans[s]; i < state_trans[s + 1]; i++)
+            bits |= std::uint64_t(1) << (trans_input[i] % 64);
+        state_filter[s] = bits;
+    }
 }
 
 static void load_conv(std::uint32_t pos)
@@ -243,7 +383,7 @@ static void load_conv(std::uint32_t pos)
     prod_symbols = read_u16_array(prod_size);
     def_table = read_u16_array(states);
     skip_u16(2 * std::size_t(trans));
-    require(6 * std::size_t(trans));
+    require(trans, 6);
     trans_table = xalloc<transition>(trans);
     for (unsigned t = 0; t < trans; t++) {
         trans_table[t].state = read_u16();
@@ -261,6 +401,7 @@ static void load_conv(std::uint32_t pos)
         ok = trans_table[t].state < states && trans_table[t].output < states;
     if (!ok)
         damaged("conversion table");
+    index_transitions(states, trans);
 
     prod_table = xalloc<prod>(prods);
     for (unsigned p = 0; p < prods; p++) {
@@ -317,7 +458,7 @@ static void load_layout(std::uint32_t pos, font_or_layout *&table, unsigned &cou
 {
     seek(pos);
     unsigned k = read_u16();
-    require(6 * std::size_t(k));
+    require(k, 6);
     font_or_layout *entries = xalloc<font_or_layout>(k);
     for (unsigned i = 0; i < k; i++) {
         entries[i].name = read_u16();
@@ -379,10 +520,9 @@ void load_data_file()
     if (dat_file)
         std::fclose(dat_file);   // left open by a run that ended early
     dat_file = open_data_file();
-    std::fseek(dat_file, 0, SEEK_END);
-    long end = std::ftell(dat_file);
-    dat_size = end > 0 ? static_cast<unsigned long>(end) : 0;
-    std::rewind(dat_file);
+    read_whole_file();
+    std::fclose(dat_file);
+    dat_file = nullptr;
 
     unsigned char magic[4];
     read_bytes(magic, 4);
@@ -403,9 +543,8 @@ void load_data_file()
     load_letters(pos_letter);
     load_layout(pos_font, font_table, font_count, "font table");
     load_layout(pos_layout, layout_table, layout_count, "layout table");
-
-    std::fclose(dat_file);
-    dat_file = nullptr;
+    xfree(dat_data);
+    dat_data = nullptr;
 }
 
 // ---- string lookups ----

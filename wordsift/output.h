@@ -25,22 +25,16 @@ inline void output(unsigned n)
 {
     if (n == no_symbol)
         return;
-    unsigned b = output_bucket(n);
-    const unsigned *entry = output_table + 2 * output_hash[b];
-    const unsigned *end = output_table + 2 * output_hash[b + 1];
-    for (; entry < end; entry += 2) {
-        if (entry[0] != n)
-            continue;
-        unsigned t = entry[1];
-        if (str_length[t] == 1 && !page_numbers && !console) {
-            unsigned char c = str_pool[t][0];
-            if (__builtin_expect(putc_unlocked(c, output_file) == EOF, 0))
-                output_error();
-            start_of_line = c == '\n';
-        } else {
-            output_text(str_pool[t], str_length[t]);
-        }
+    int c = n < str_count ? symbol_byte[n] : -1;
+    if (c >= 0 && !page_numbers && !console) {
+        if (__builtin_expect(putc_unlocked(c, output_file) == EOF, 0))
+            output_error();
+        start_of_line = c == '\n';
         return;
     }
-    output_symbol_name(n);
+    unsigned t = n < str_count ? symbol_text[n] : no_symbol;
+    if (t == no_symbol)
+        output_symbol_name(n);
+    else
+        output_text(str_pool[t], str_length[t]);
 }

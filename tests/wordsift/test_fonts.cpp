@@ -150,3 +150,18 @@ TEST(Fonts, CaseInsensitiveFontName)
     write_file(dir + "/TF.tfm", other.bytes());
     EXPECT_EQ(convert(dir).out, "ab|");
 }
+
+TEST(Fonts, SameFontDefinedAgainIsReadAgain)
+{
+    // Two definitions of one TFM name, at two sizes: each reads and checks
+    // the TFM file again (two warnings), though the path is found once.
+    dvi_writer d;
+    d.pre().bop().fnt_def(1, "tf", 655360, 655360, 5).fnt_def(2, "tf", 1310720, 655360, 5);
+    d.fnt(1).text("a").fnt(2).text("b").eop().post();
+    std::string dir = basic_dir("fonts_again", d.b);
+    run_result r = convert(dir);
+    std::string warning = "\nWarning: Wrong checksum (TFM file `" + dir + "/tf.tfm')\n";
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.err, warning + warning);
+    EXPECT_EQ(r.out, "ab|");
+}
