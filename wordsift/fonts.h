@@ -13,6 +13,9 @@ struct font {
     std::int32_t word_space;  // DVI units
     std::int32_t back_space;  // TFM units
     std::int32_t vert_space;  // DVI units
+    // The spacing symbol (or no_symbol) before a glyph set where the
+    // previous glyph, of this font, ended.
+    unsigned still_spacing;
 };
 
 extern font *fonts;
