@@ -6,7 +6,6 @@
 #include "wst_format.h"
 
 #include "paths.h"
-#include "spacing.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -159,7 +158,6 @@ void read_tfm(font *f, std::int32_t c, std::int32_t s, std::int32_t d, const cha
     f->word_space = trunc_to_int32((double(param[1]) - double(param[3])) * factor * word_space_adjust);
     f->back_space = trunc_to_int32(param[5] * 0.9 + 0.5);
     f->vert_space = trunc_to_int32(s * vert_space_adjust);
-    f->still_spacing = same_font_spacing(f, 0, 0);
 
     std::fseek(tfm_file, 4 * (6 + long(lh)), SEEK_SET);
     for (int i = bc; i <= ec; i++) {
@@ -219,6 +217,10 @@ void dvi_fnt_def(unsigned cmd)
         f->encoding_ptr = find_font_encoding(find_icase_string(font_name));
     if (!f->encoding_ptr)
         f->encoding_ptr = find_layout_encoding(find_icase_string(coding_scheme));
+    for (int i = 0; i < 256; i++) {
+        const encoding *e = f->encoding_ptr;
+        f->glyphs[i] = e ? glyph_symbols{e->symbols[i], e->lengths[i]} : glyph_symbols{nullptr, 0};
+    }
     f->next = fonts;
     fonts = f;
     pending_font = nullptr;

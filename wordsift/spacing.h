@@ -20,57 +20,40 @@ inline bool word_gap(const font *f, std::int64_t dh)
     return dh >= f->word_space || dh <= -std::int64_t(f->back_space);
 }
 
-// The spacing symbol between two glyphs of font f that lie dh apart
-// across and dv (not negative) apart down the page.
-inline unsigned same_font_spacing(const font *f, std::int64_t dh, std::int64_t dv)
-{
-    if (dv >= f->vert_space)
-        return sym_newline;
-    if (word_gap(f, dh))
-        return sym_wordspace;
-    return no_symbol;
-}
-
 // A glyph: the spacing symbol before it, its symbols, its advance. Inline:
 // the DVI reader calls it for nearly every command.
 __attribute__((always_inline)) inline void dvi_set_char(std::int32_t n, int move)
 {
+    std::int32_t dh32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(position.h) - static_cast<std::uint32_t>(last_h));
+    std::int32_t dv32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(position.v) - static_cast<std::uint32_t>(last_v));
+    std::int64_t dv = dv32 < 0 ? -std::int64_t(dv32) : std::int64_t(dv32);
+
     // Mostly the previous glyph was in the same font, whose tests need to
-    // be made once only; inside a word it mostly ends where this one
-    // starts, and the answer for that is kept in the font.
+    // be made once only.
     font *f = cur_font;
-    unsigned spacing;
-    if (f && f == last_font && position.h == last_h && position.v == last_v) {
-        spacing = f->still_spacing;
+    unsigned spacing = no_symbol;
+    if (f && f == last_font) {
+        if (dv >= f->vert_space)
+            spacing = sym_newline;
+        else if (word_gap(f, dh32))
+            spacing = sym_wordspace;
     } else {
-        std::int32_t dh32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(position.h) - static_cast<std::uint32_t>(last_h));
-        std::int32_t dv32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(position.v) - static_cast<std::uint32_t>(last_v));
-        std::int64_t dv = dv32 < 0 ? -std::int64_t(dv32) : std::int64_t(dv32);
-        if (f && f == last_font) {
-            spacing = same_font_spacing(f, dh32, dv);
-        } else {
-            spacing = no_symbol;
-            const font *other = last_font;
-            if ((f && dv >= f->vert_space) || (other && dv >= other->vert_space))
-                spacing = sym_newline;
-            else if ((f && word_gap(f, dh32)) || (other && word_gap(other, dh32)))
-                spacing = sym_wordspace;
-        }
+        const font *other = last_font;
+        if ((f && dv >= f->vert_space) || (other && dv >= other->vert_space))
+            spacing = sym_newline;
+        else if ((f && word_gap(f, dh32)) || (other && word_gap(other, dh32)))
+            spacing = sym_wordspace;
     }
     if (spacing != no_symbol)
         convert_code(spacing);
 
     if (n >= 0 && n <= 255 && f) {
-        const encoding *e = f->encoding_ptr;
-        if (e) {
-            const unsigned *symbols = e->symbols[n];
-            unsigned count = e->lengths[n];
-            if (count == 1) {
-                convert_code(symbols[0]);
-            } else {
-                for (unsigned i = 0; i < count; i++)
-                    convert_code(symbols[i]);
-            }
+        const glyph_symbols g = f->glyphs[n];
+        if (g.count == 1) {
+            convert_code(g.symbols[0]);
+        } else {
+            for (unsigned i = 0; i < g.count; i++)
+                convert_code(g.symbols[i]);
         }
         if (move)
             position.h = dvi_add(position.h, f->width[n]);
