@@ -167,8 +167,8 @@ void start(const char *progname)
 {
     fonts_reset();
     spacing_reset();
-    output_reset();
     console = isatty(fileno(output_file));
+    output_reset();
     column = 0;
 
     path_init(progname);

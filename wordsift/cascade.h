@@ -58,15 +58,8 @@ __attribute__((always_inline)) inline void convert_code(unsigned n)
     for (;;) {
         bool passed = true;
         unsigned second = no_symbol;   // passed on after n
-        if (ap->read == 0) {
-            unsigned t = start_trans[n];
-            if (t != no_symbol) {
-                ap->input[0] = n;
-                ap->read = ap->ptr = 1;
-                ap->state = t;
-                passed = false;
-            }
-        } else if (ap->read == 1 && !(state_filter[ap->state] >> (n % 64) & 1)) {
+        // The most frequent case first: the level holds one symbol.
+        if (ap->read == 1 && !(state_filter[ap->state] >> (n % 64) & 1)) {
             // No transition on n and no default production: the held symbol
             // goes on, and n is held in its place or goes on after it.
             unsigned held = ap->input[0];
@@ -82,6 +75,14 @@ __attribute__((always_inline)) inline void convert_code(unsigned n)
                 n = held;
             } else {
                 feed_levels(ap, n);
+                passed = false;
+            }
+        } else if (ap->read == 0) {
+            unsigned t = start_trans[n];
+            if (t != no_symbol) {
+                ap->input[0] = n;
+                ap->read = ap->ptr = 1;
+                ap->state = t;
                 passed = false;
             }
         } else {

@@ -222,6 +222,10 @@ void dvi_fnt_def(unsigned cmd)
         f->encoding_ptr = find_font_encoding(find_icase_string(font_name));
     if (!f->encoding_ptr)
         f->encoding_ptr = find_layout_encoding(find_icase_string(coding_scheme));
+    for (int i = 0; i < 256; i++) {
+        const encoding *e = f->encoding_ptr;
+        f->glyphs[i] = e ? glyph_symbols{e->symbols[i], e->lengths[i]} : glyph_symbols{nullptr, 0};
+    }
     f->next = fonts;
     fonts = f;
     font_index[k] = f;

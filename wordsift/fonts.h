@@ -5,6 +5,12 @@
 
 #include <cstdint>
 
+// The symbols of one character code of a font (null and 0 for none).
+struct glyph_symbols {
+    const unsigned *symbols;
+    unsigned count;
+};
+
 struct font {
     font *next;
     encoding *encoding_ptr;   // none (null) when no table entry matches
@@ -13,6 +19,9 @@ struct font {
     std::int32_t word_space;  // DVI units
     std::int32_t back_space;  // TFM units
     std::int32_t vert_space;  // DVI units
+    // The symbols of each code from encoding_ptr, at hand for every glyph
+    // without the test for a missing encoding.
+    glyph_symbols glyphs[256];
 };
 
 extern font *fonts;

@@ -9,10 +9,12 @@
 #include <cstdio>
 
 int start_of_line = 1;
+bool plain_output;
 
 void output_reset()
 {
     start_of_line = 1;
+    plain_output = !page_numbers && !console;
 }
 
 void print_page_number()

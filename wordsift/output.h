@@ -18,18 +18,24 @@ void output_text(const unsigned char *text, unsigned len);
 // Writes the bracketed name of a symbol without text, unless -u is given.
 void output_symbol_name(unsigned n);
 
+// Set by output_reset from -n and the terminal test: no page-number prefix
+// and no flush per line, so that a one-byte text can go straight out.
+extern bool plain_output;
+
 // Writes the text of symbol n, or its bracketed name; nothing for no_symbol.
 // Inline, with a short path for the usual one-character text: every symbol
-// of the document ends here.
+// of the document ends here. start_of_line is read only for page numbers,
+// so the short path leaves it alone.
 inline void output(unsigned n)
 {
-    if (n == no_symbol)
-        return;
-    int c = n < str_count ? symbol_byte[n] : -1;
-    if (c >= 0 && !page_numbers && !console) {
-        if (__builtin_expect(putc_unlocked(c, output_file) == EOF, 0))
-            output_error();
-        start_of_line = c == '\n';
+    if (n < str_count) {
+        int c = symbol_byte[n];
+        if (c >= 0 && plain_output) {
+            if (__builtin_expect(putc_unlocked(c, output_file) == EOF, 0))
+                output_error();
+            return;
+        }
+    } else if (n == no_symbol) {
         return;
     }
     unsigned t = n < str_count ? symbol_text[n] : no_symbol;

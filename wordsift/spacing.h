@@ -48,16 +48,12 @@ __attribute__((always_inline)) inline void dvi_set_char(std::int32_t n, int move
         convert_code(spacing);
 
     if (n >= 0 && n <= 255 && f) {
-        const encoding *e = f->encoding_ptr;
-        if (e) {
-            const unsigned *symbols = e->symbols[n];
-            unsigned count = e->lengths[n];
-            if (count == 1) {
-                convert_code(symbols[0]);
-            } else {
-                for (unsigned i = 0; i < count; i++)
-                    convert_code(symbols[i]);
-            }
+        const glyph_symbols g = f->glyphs[n];
+        if (g.count == 1) {
+            convert_code(g.symbols[0]);
+        } else {
+            for (unsigned i = 0; i < g.count; i++)
+                convert_code(g.symbols[i]);
         }
         if (move)
             position.h = dvi_add(position.h, f->width[n]);
