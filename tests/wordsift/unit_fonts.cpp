@@ -37,13 +37,13 @@ TEST(FontMetrics, WorkedExample)
     EXPECT_EQ(f.word_space, 122880);
     EXPECT_EQ(f.back_space, 943718);
     EXPECT_EQ(f.vert_space, 589824);
-    EXPECT_EQ(f.width['a'], 327680);
+    EXPECT_EQ(f.width[unsigned('a')], 327680);
     EXPECT_EQ(f.width[200], 0);   // beyond ec
 
     f = read_font(tfm, 786432, 655360);   // the same font at 12 pt
     EXPECT_EQ(f.word_space, 147456);
     EXPECT_EQ(f.vert_space, 707788);
-    EXPECT_EQ(f.width['a'], 393216);
+    EXPECT_EQ(f.width[unsigned('a')], 393216);
     EXPECT_EQ(f.back_space, 943718);
 
     word_space_adjust = 2.0;
@@ -67,13 +67,13 @@ TEST(FontMetrics, ValuesBeyondThirtyTwoBitsSaturate)
     tfm_font tfm;
     tfm.widths = {0, 0x7FFFFFFF, -0x7FFFFFFF};
     tfm.width_index.assign(128, 1);
-    tfm.width_index['b'] = 2;
+    tfm.width_index[unsigned('b')] = 2;
     tfm.params = {0, 0x7FFFFFFF, 0, -0x7FFFFFFF, 0, -0x7FFFFFFF};
     vert_space_adjust = 10.0;
     font f = read_font(tfm, 0x7FFFFFFF, 655360, 1, 0x7FFFFFFF);
     vert_space_adjust = 0.9;
-    EXPECT_EQ(f.width['a'], INT32_MAX);
-    EXPECT_EQ(f.width['b'], INT32_MIN);
+    EXPECT_EQ(f.width[unsigned('a')], INT32_MAX);
+    EXPECT_EQ(f.width[unsigned('b')], INT32_MIN);
     EXPECT_EQ(f.word_space, INT32_MAX);
     EXPECT_EQ(f.vert_space, INT32_MAX);
     EXPECT_EQ(f.back_space, -1932735281);   // -0x7FFFFFFF * 0.9 + 0.5 fits
