@@ -7,6 +7,9 @@
 #include "spacing.h"
 #include "wst_format.h"
 
+#include <cerrno>
+#include <unistd.h>
+
 dvi_stack position;
 static dvi_stack dvi_stack_records[64];
 static int dvi_sp;
@@ -18,10 +21,17 @@ static unsigned char dvi_buffer[1 << 16];
 const unsigned char *dvi_ptr;
 const unsigned char *dvi_end;
 
+// Takes whatever the file has ready, up to a buffer full: a DVI file that
+// arrives through a pipe is converted (and, on a terminal, shown line by
+// line) as it comes, not a whole buffer later. A read error counts as the end
+// of the file.
 void dvi_refill()
 {
-    std::size_t got = std::fread(dvi_buffer, 1, sizeof dvi_buffer, dvi_file);
-    if (got == 0)
+    ssize_t got;
+    do
+        got = read(fileno(dvi_file), dvi_buffer, sizeof dvi_buffer);
+    while (got < 0 && errno == EINTR);
+    if (got <= 0)
         error(5, "EOF reached on DVI file");
     dvi_ptr = dvi_buffer;
     dvi_end = dvi_buffer + got;
