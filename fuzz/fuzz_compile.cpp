@@ -9,22 +9,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unistd.h>
 
-// Includes are read relative to the working directory: the fixture folder
-// of include files, so that the include statement is fuzzed as well.
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    if (chdir(fixture_path("include").c_str()) != 0)
-        finding("cannot enter the include fixtures");
+    enter_include_fixtures();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     std::string text(reinterpret_cast<const char *>(data), size);
-    // An include may name only files of the fixture folder: no paths.
-    if (text.find("include") != std::string::npos && text.find('/') != std::string::npos)
+    if (may_include_elsewhere(text))
         return -1;
     std::string bytes;
     int rc = compile_text(text, bytes);

@@ -8,21 +8,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     converter_environment();
-    if (chdir(fixture_path("include").c_str()) != 0)
-        finding("cannot enter the include fixtures");
+    enter_include_fixtures();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     std::string text(reinterpret_cast<const char *>(data), size);
-    if (text.find("include") != std::string::npos && text.find('/') != std::string::npos)
+    if (may_include_elsewhere(text))
         return -1;
     std::string bytes;
     if (compile_text(text, bytes) != 0)

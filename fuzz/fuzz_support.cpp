@@ -16,6 +16,17 @@ std::string fixture_path(const std::string &name)
     return std::string(SIFT_FUZZ_FIXTURES) + "/" + name;
 }
 
+void enter_include_fixtures()
+{
+    if (chdir(fixture_path("include").c_str()) != 0)
+        finding("cannot enter the include fixtures");
+}
+
+bool may_include_elsewhere(const std::string &text)
+{
+    return text.find("include") != std::string::npos && text.find('/') != std::string::npos;
+}
+
 std::string read_fixture(const std::string &name)
 {
     std::string path = fixture_path(name);

@@ -9,6 +9,15 @@
 // A file or folder under fuzz/fixtures.
 std::string fixture_path(const std::string &name);
 
+// Parameter text reads its includes relative to the working directory: the
+// entries that compile text work in the fixture folder of include files, so
+// that the include statement is fuzzed as well.
+void enter_include_fixtures();
+
+// Whether parameter text could include a file outside that folder (it
+// names include and holds a slash); such inputs are skipped.
+bool may_include_elsewhere(const std::string &text);
+
 // The contents of a file under fuzz/fixtures.
 std::string read_fixture(const std::string &name);
 

@@ -8,27 +8,30 @@
 #include <cstdlib>
 #include <cstring>
 
-void error(int rc, const char *fmt, ...)
+// Writes a report after the text already sent to standard output.
+static void report(const char *frame, const char *fmt, va_list ap)
 {
     std::fflush(stdout);
-    std::fputs("\n*** ", stderr);
+    std::fputs(frame, stderr);
+    std::vfprintf(stderr, fmt, ap);
+    std::fputc('\n', stderr);
+}
+
+void error(int rc, const char *fmt, ...)
+{
     va_list ap;
     va_start(ap, fmt);
-    std::vfprintf(stderr, fmt, ap);
+    report("\n*** ", fmt, ap);
     va_end(ap);
-    std::fputc('\n', stderr);
     exit_program(rc);
 }
 
 void warning(const char *fmt, ...)
 {
-    std::fflush(stdout);
-    std::fputs("\nWarning: ", stderr);
     va_list ap;
     va_start(ap, fmt);
-    std::vfprintf(stderr, fmt, ap);
+    report("\nWarning: ", fmt, ap);
     va_end(ap);
-    std::fputc('\n', stderr);
 }
 
 void output_error()
