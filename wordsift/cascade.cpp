@@ -3,6 +3,7 @@
 #include "args.h"
 #include "diag.h"
 #include "loader.h"
+#include "memo.h"
 #include "output.h"
 #include "wst_format.h"
 
@@ -29,6 +30,7 @@ void cascade_reset()
     automatons = 0;
     auto0 = create_automaton(0);
     short_path = !letters_only;
+    memo_reset();
 }
 
 automaton *create_automaton(unsigned level)
@@ -276,6 +278,7 @@ static void flush_level(automaton *ap)
 
 void end_of_input()
 {
+    memo_sync();
     flush_level(auto0);
     // A deeper level may still hold a partial match; its symbols would be
     // lost, so each level in turn is flushed the same way.

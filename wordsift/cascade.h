@@ -46,7 +46,7 @@ void feed_levels(automaton *ap, unsigned n);
 // Feeds symbol n into the first level. The usual cases, where each level
 // involved holds at most one symbol, are handled inline as feed_levels
 // would, with room for one symbol waiting; the rest is left to feed_levels.
-__attribute__((always_inline)) inline void convert_code(unsigned n)
+inline void cascade_feed(unsigned n)
 {
     automaton *ap = auto0;
     if (!short_path) {

@@ -2,6 +2,8 @@
 
 #include "args.h"
 #include "cascade.h"
+#include "memo.h"
+#include "runs.h"
 #include "diag.h"
 #include "fonts.h"
 #include "spacing.h"
@@ -17,7 +19,8 @@ std::int32_t dvi_num, dvi_den;
 double tfm_conv;
 std::FILE *tfm_file;
 
-static unsigned char dvi_buffer[1 << 16];
+constexpr std::size_t dvi_block = 1 << 16;
+static unsigned char dvi_buffer[dvi_block + dvi_lookahead];
 const unsigned char *dvi_ptr;
 const unsigned char *dvi_end;
 
@@ -29,7 +32,7 @@ void dvi_refill()
 {
     ssize_t got;
     do
-        got = read(fileno(dvi_file), dvi_buffer, sizeof dvi_buffer);
+        got = read(fileno(dvi_file), dvi_buffer, dvi_block);
     while (got < 0 && errno == EINTR);
     if (got <= 0)
         error(5, "EOF reached on DVI file");
@@ -88,6 +91,7 @@ void dvi_read()
     dvi_ptr = dvi_end = dvi_buffer;
     position = dvi_stack{0, 0, 0, 0, 0, 0};
     cascade_reset();
+    runs_reset();
 
     if (dvi_get1u() != 247 || dvi_get1u() != 2)
         error(5, "Input file is not a DVI file");
@@ -105,7 +109,7 @@ void dvi_read()
     for (;;) {
         unsigned c = dvi_get1u();
         if (c < 128) {
-            dvi_set_char(std::int32_t(c), 1);
+            dvi_glyph_run(c);
             continue;
         }
         if (c >= 171 && c <= 234) {

@@ -30,6 +30,10 @@ inline std::int32_t dvi_add(std::int32_t a, std::int32_t b)
 
 // The DVI file is read through a buffer of our own; dvi_refill loads the
 // next block or ends the run at the end of the file.
+// Beyond the bytes read, the buffer has dvi_lookahead bytes more, so that
+// that many bytes can be loaded from any position (those past dvi_end are
+// left over and mean nothing).
+constexpr unsigned dvi_lookahead = 16;
 extern const unsigned char *dvi_ptr;
 extern const unsigned char *dvi_end;
 void dvi_refill();

@@ -15,6 +15,7 @@
 font *fonts;
 font *cur_font;
 static font *pending_font;   // the record of the definition being read
+static std::uint32_t font_ids;
 // The newest definition of each font number, so that selecting a font does
 // not walk a list that a DVI file can make as long as it likes.
 static std::unordered_map<std::int32_t, font *> font_index;
@@ -68,6 +69,7 @@ void fonts_reset()
     }
     font_index.clear();
     cur_font = nullptr;
+    font_ids = 0;
     while (tfm_paths) {
         tfm_path *next = tfm_paths->next;
         xfree(tfm_paths->name);
@@ -226,6 +228,8 @@ void dvi_fnt_def(unsigned cmd)
         const encoding *e = f->encoding_ptr;
         f->glyphs[i] = e ? glyph_symbols{e->symbols[i], e->lengths[i]} : glyph_symbols{nullptr, 0};
     }
+    f->id = font_ids++;
+    f->joins_quietly = f->vert_space > 0 && f->word_space > 0 && f->back_space > 0;
     f->next = fonts;
     fonts = f;
     font_index[k] = f;

@@ -19,6 +19,11 @@ struct font {
     std::int32_t word_space;  // DVI units
     std::int32_t back_space;  // TFM units
     std::int32_t vert_space;  // DVI units
+    // Numbers the definitions of a run, for the table of glyph runs.
+    std::uint32_t id;
+    // Whether a glyph set where the previous one ended, in this font, gets
+    // no spacing symbol before it: all three thresholds are positive.
+    bool joins_quietly;
     // The symbols of each code from encoding_ptr, at hand for every glyph
     // without the test for a missing encoding.
     glyph_symbols glyphs[256];

@@ -22,12 +22,19 @@ void output_symbol_name(unsigned n);
 // and no flush per line, so that a one-byte text can go straight out.
 extern bool plain_output;
 
+// While output_recording is set, every symbol written is also handed to
+// output_record (the cascade's learnt table keeps what each step wrote).
+extern bool output_recording;
+void output_record(unsigned n);
+
 // Writes the text of symbol n, or its bracketed name; nothing for no_symbol.
 // Inline, with a short path for the usual one-character text: every symbol
 // of the document ends here. start_of_line is read only for page numbers,
 // so the short path leaves it alone.
 inline void output(unsigned n)
 {
+    if (__builtin_expect(output_recording, 0))
+        output_record(n);
     if (n < str_count) {
         int c = symbol_byte[n];
         if (c >= 0 && plain_output) {

@@ -2,6 +2,7 @@
 
 #include "args.h"
 #include "cascade.h"
+#include "memo.h"
 #include "dvi.h"
 #include "fonts.h"
 #include "wst_format.h"

@@ -1,7 +1,7 @@
 // Rebuilding word spaces, line breaks and pages from glyph positions.
 #pragma once
 
-#include "cascade.h"
+#include "memo.h"
 #include "dvi.h"
 #include "fonts.h"
 #include "wst_format.h"
@@ -20,9 +20,9 @@ inline bool word_gap(const font *f, std::int64_t dh)
     return dh >= f->word_space || dh <= -std::int64_t(f->back_space);
 }
 
-// A glyph: the spacing symbol before it, its symbols, its advance. Inline:
-// the DVI reader calls it for nearly every command.
-__attribute__((always_inline)) inline void dvi_set_char(std::int32_t n, int move)
+// The spacing symbol before a glyph in font f (null when no font is
+// selected), from the distance to where the previous glyph ended.
+__attribute__((always_inline)) inline void spacing_before_glyph(const font *f)
 {
     std::int32_t dh32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(position.h) - static_cast<std::uint32_t>(last_h));
     std::int32_t dv32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(position.v) - static_cast<std::uint32_t>(last_v));
@@ -30,7 +30,6 @@ __attribute__((always_inline)) inline void dvi_set_char(std::int32_t n, int move
 
     // Mostly the previous glyph was in the same font, whose tests need to
     // be made once only.
-    font *f = cur_font;
     unsigned spacing = no_symbol;
     if (f && f == last_font) {
         if (dv >= f->vert_space)
@@ -46,18 +45,30 @@ __attribute__((always_inline)) inline void dvi_set_char(std::int32_t n, int move
     }
     if (spacing != no_symbol)
         convert_code(spacing);
+}
 
-    if (n >= 0 && n <= 255 && f) {
-        const glyph_symbols g = f->glyphs[n];
-        if (g.count == 1) {
-            convert_code(g.symbols[0]);
-        } else {
-            for (unsigned i = 0; i < g.count; i++)
-                convert_code(g.symbols[i]);
-        }
-        if (move)
-            position.h = dvi_add(position.h, f->width[n]);
+// The symbols of glyph n of font f, and its advance when move is set.
+__attribute__((always_inline)) inline void glyph_symbols_and_move(const font *f, std::int32_t n, int move)
+{
+    const glyph_symbols g = f->glyphs[n];
+    if (g.count == 1) {
+        convert_code(g.symbols[0]);
+    } else {
+        for (unsigned i = 0; i < g.count; i++)
+            convert_code(g.symbols[i]);
     }
+    if (move)
+        position.h = dvi_add(position.h, f->width[n]);
+}
+
+// A glyph: the spacing symbol before it, its symbols, its advance. Inline:
+// the DVI reader calls it for nearly every command.
+__attribute__((always_inline)) inline void dvi_set_char(std::int32_t n, int move)
+{
+    font *f = cur_font;
+    spacing_before_glyph(f);
+    if (n >= 0 && n <= 255 && f)
+        glyph_symbols_and_move(f, n, move);
     last_h = position.h;
     last_v = position.v;
     last_font = f;

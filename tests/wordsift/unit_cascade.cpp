@@ -4,6 +4,7 @@
 #include "cascade.h"
 #include "common.h"
 #include "loader.h"
+#include "memo.h"
 #include "paths.h"
 
 #include <cstring>
