@@ -15,6 +15,7 @@ unsigned memo_shift;
 std::uint32_t memo_config;
 
 bool output_recording;
+bool cascade_learning = true;
 
 // Learning stops (and the levels do all the work) beyond these sizes, so
 // that a table whose configurations never repeat costs bounded memory: the
@@ -136,6 +137,8 @@ void memo_reset()
     clear_table();
     grow_table();
     levels_config = memo_config = number_of(describe_levels());
+    if (!cascade_learning)
+        levels_config = memo_config = memo_off;
 }
 
 void memo_sync()

@@ -40,6 +40,11 @@ extern unsigned memo_shift;
 extern std::uint32_t memo_config;
 constexpr std::uint32_t memo_off = 0xFFFF;
 
+// Whether the cascade learns its steps (and runs of glyphs are remembered).
+// Always on in the program; off, every symbol goes through the levels, which
+// the tests use as the reference the learnt steps must agree with.
+extern bool cascade_learning;
+
 // Empties the table and takes the levels as created by cascade_reset as the
 // first configuration.
 void memo_reset();

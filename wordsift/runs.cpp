@@ -46,7 +46,7 @@ void runs_reset()
     run_table = nullptr;
     run_count = 0;
     grow_runs();
-    runs_enabled = plain_output;
+    runs_enabled = plain_output && cascade_learning;
 }
 
 void run_per_glyph_steps(const font *f, const unsigned char *p, unsigned len)

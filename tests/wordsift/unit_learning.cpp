@@ -1,0 +1,149 @@
+// The cascade learns its steps and remembers runs of glyphs; neither may
+// change a byte of what a document gives. Random tables and a random
+// document are converted twice in-process, learning on and off, and the two
+// results (output file and exit code) must be the same.
+#include "args.h"
+#include "common.h"
+#include "exit.h"
+#include "memo.h"
+
+#include <cstdlib>
+#include <random>
+#include <stdexcept>
+
+namespace {
+
+int convert_in_process(std::vector<std::string> args)
+{
+    args.insert(args.begin(), wordsift_path());
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    try {
+        return wordsift_run(int(args.size()), argv.data());
+    } catch (const program_exit &e) {
+        return e.rc;
+    }
+}
+
+// Font lt: every code 5 pt wide; lu: four different widths; lz: no
+// interword space, so that no glyph joins quietly. Codes 97..104 and 113
+// are the letters a..h and q, 49 gives the two symbols f i, 50 none and 122
+// the symbol z, which has no text.
+std::string fonts_and_output()
+{
+    std::string out = "(output DEFAULT (NEWLINE 10) (WORDSPACE 32) (NEWPAGE (124 10)) (START) (END) (NONLETTER 35)"
+                      " (q (81 85 85 85 85 85 85 85 85 85 85 85))";
+    std::string codes = " (49 (f i)) (122 z) (113 q)";
+    for (char c = 'a'; c <= 'h'; c++) {
+        out += std::string(" (") + c + " " + std::to_string(int(c)) + ")";
+        codes += " (" + std::to_string(int(c)) + " " + c + ")";
+    }
+    return out + ")\n(font lt" + codes + ")\n(font lu" + codes + ")\n(font lz" + codes + ")\n" +
+           "(letters START NONLETTER a b c d q)\n";
+}
+
+std::string random_rules(std::mt19937 &rng)
+{
+    static const char *const symbols[] = {"a", "b", "c", "d", "e", "f", "i", "q", "z", "WORDSPACE", "NEWLINE"};
+    auto pick = [&] { return std::string(symbols[rng() % (sizeof symbols / sizeof symbols[0])]); };
+    auto list = [&](unsigned lo, unsigned hi) {
+        unsigned k = lo + rng() % (hi - lo + 1);
+        std::string s = "(";
+        for (unsigned i = 0; i < k; i++)
+            s += (i ? " " : "") + pick();
+        return s + ")";
+    };
+    std::string rules;
+    unsigned count = 1 + rng() % 10;
+    for (unsigned i = 0; i < count; i++)
+        rules += " (" + list(1, 3) + " " + list(0, 3) + ")";
+    return "(conversion DEFAULT" + rules + ")\n";
+}
+
+// Sixty pages (over 64 KB, so that runs meet the end of the reader's
+// buffer) of words of 1 to 24 glyphs, with kerns inside words, font changes,
+// and gaps around every threshold.
+std::string random_document(std::mt19937 &rng)
+{
+    static const char glyphs[] = "abcdefghq12z";
+    static const std::int32_t gaps[] = {0, 50000, 122879, 122880, 300000, -50000, -900000};
+    static const std::int32_t drops[] = {0, 0, 100000, 800000};
+    dvi_writer d;
+    d.pre().fnt_def(1, "lt").fnt_def(2, "lu").fnt_def(3, "lz");
+    for (int page = 1; page <= 60; page++) {
+        d.bop({page}).fnt(1 + int(rng() % 3));
+        for (int line = 0; line < 25; line++) {
+            d.push();
+            for (int word = 0; word < 6; word++) {
+                if (rng() % 8 == 0)
+                    d.fnt(1 + int(rng() % 3));
+                unsigned len = 1 + rng() % 24;
+                for (unsigned k = 0; k < len; k++) {
+                    d.text(std::string(1, glyphs[rng() % (sizeof glyphs - 1)]));
+                    if (rng() % 12 == 0)
+                        d.right(gaps[rng() % 2]);
+                }
+                d.right(gaps[rng() % 7]);
+                if (rng() % 10 == 0)
+                    d.down(drops[rng() % 4]);
+            }
+            d.pop().down(786432);
+        }
+        d.eop();
+    }
+    return d.post().b;
+}
+
+} // namespace
+
+TEST(CascadeLearning, GivesWhatTheLevelsGive)
+{
+    tfm_font lt;
+    tfm_font lu;
+    lu.widths = {0, 300000, 524288, 700000, 90000};
+    for (int c = lu.bc; c <= lu.ec; c++)
+        lu.width_index.push_back(1 + unsigned(c) % 4);
+    tfm_font lz;
+    lz.params[1] = 0;
+    std::mt19937 rng(20261212);
+    std::string dir = fixture_dir("unit_learning", {{"lt.tfm", lt.bytes()}, {"lu.tfm", lu.bytes()},
+                                                    {"lz.tfm", lz.bytes()}, {"in.dvi", random_document(rng)}});
+    setenv("TFMFONTS", (dir + ":").c_str(), 1);
+    setenv("MKTEXTFM", "0", 1);
+
+    static const std::vector<std::vector<std::string>> option_sets = {{}, {"-l"}, {"-n"}, {"-u"}, {"-n", "-u", "-l"}};
+    int compared = 0, learnt_steps = 0;
+    for (int table = 0; table < 40; table++) {
+        try {
+            compile_par(dir, "t", fonts_and_output() + random_rules(rng));
+        } catch (const std::runtime_error &) {
+            continue;   // left sides that clash: not a table
+        }
+        for (const std::vector<std::string> &options : option_sets) {
+            std::string results[2];
+            int rcs[2];
+            for (int learning = 0; learning < 2; learning++) {
+                cascade_learning = learning != 0;
+                std::vector<std::string> args = {"-q", "-d", dir + "/t.wst"};
+                args.insert(args.end(), options.begin(), options.end());
+                std::string out = dir + "/out" + std::to_string(learning) + ".txt";
+                args.push_back(dir + "/in.dvi");
+                args.push_back(out);
+                rcs[learning] = convert_in_process(args);
+                results[learning] = read_file(out);
+                if (learning && memo_config != memo_off)
+                    learnt_steps++;
+            }
+            cascade_learning = true;
+            EXPECT_EQ(rcs[0], rcs[1]) << "table " << table;
+            EXPECT_EQ(results[0], results[1]) << "table " << table << " options " << options.size();
+            compared++;
+        }
+    }
+    // Most random tables compile, and with most of them the learnt steps
+    // were in use to the end.
+    EXPECT_GT(compared, 100);
+    EXPECT_GT(learnt_steps, compared / 2);
+}
