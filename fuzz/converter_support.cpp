@@ -2,7 +2,9 @@
 
 #include "args.h"
 #include "exit.h"
+#include "memo.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -50,4 +52,38 @@ int run_converter(const std::vector<std::string> &args)
     else if (files > baseline + 4)
         finding("conversions leave files open: %d open, %d after the first run", files, baseline);
     return rc;
+}
+
+static std::string read_back(const std::string &path)
+{
+    std::string bytes;
+    if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
+        char buf[65536];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            bytes.append(buf, n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+int run_converter_both_ways(const std::vector<std::string> &args)
+{
+    int rcs[2];
+    std::string outputs[2];
+    for (int learning = 0; learning < 2; learning++) {
+        std::string path = scratch_file(learning ? "learnt.txt" : "levels.txt", "");
+        std::vector<std::string> with_output = args;
+        with_output.push_back(path);
+        cascade_learning = learning != 0;
+        rcs[learning] = run_converter(with_output);
+        cascade_learning = true;
+        outputs[learning] = read_back(path);
+    }
+    if (rcs[0] != rcs[1])
+        finding("learnt cascade steps change the exit code: %d without, %d with", rcs[0], rcs[1]);
+    if (outputs[0] != outputs[1])
+        finding("learnt cascade steps change the output (%zu bytes without, %zu with)", outputs[0].size(),
+                outputs[1].size());
+    return rcs[1];
 }

@@ -1,5 +1,6 @@
 // The DVI reader through the whole converter (fonts, spacing, cascade,
-// output to the null device), with a fixed table and the fixture fonts.
+// output), with a fixed table and the fixture fonts; each input is
+// converted with and without the cascade's learnt steps, which must agree.
 // The input's size picks the letters-only and page-number modes, so that
 // both are fuzzed without spending input bytes on them. The table is
 // fuzz/fixtures/table.par, or the binary parameter file named by the
@@ -37,8 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size & 2)
         args.push_back("-n");
     args.push_back(dvi);
-    args.push_back("/dev/null");
-    int rc = run_converter(args);
+    int rc = run_converter_both_ways(args);
     // 2: a TFM file not found; 3 and 4: the table loops or overflows on this
     // text; 5: an invalid DVI file; 6: an invalid TFM file.
     if (rc != 0 && (rc < 2 || rc > 6))

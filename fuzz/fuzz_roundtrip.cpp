@@ -1,6 +1,7 @@
 // The round trip: every parameter text that compiles gives a file that the
 // converter loads and converts a fixed small DVI file with, using the
-// file's first output table and first conversion table.
+// file's first output table and first conversion table, with and without
+// the cascade's learnt steps, which must agree.
 #include "fuzz_support.h"
 
 #include "wst_check.h"
@@ -37,8 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         args.push_back(file.strings[file.conversion_dir[0].name]);
     }
     args.push_back(fixture_path("small.dvi"));
-    args.push_back("/dev/null");
-    int rc = run_converter(args);
+    int rc = run_converter_both_ways(args);
     // Without both tables the run must end as "not defined" (1); with them it
     // converts (0) unless the table loops or overflows on the text (3, 4).
     bool expected = complete ? rc == 0 || rc == 3 || rc == 4 : rc == 1;

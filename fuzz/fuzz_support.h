@@ -38,6 +38,13 @@ void converter_environment();
 // put in front) and returns its exit code.
 int run_converter(const std::vector<std::string> &args);
 
+// Runs the converter twice with these arguments and an output file added
+// at the end: once as the program runs, once with every symbol going through
+// the cascade's levels (no learnt steps, no remembered runs). The two must
+// end with the same exit code and the same output, else a finding. Returns
+// the exit code.
+int run_converter_both_ways(const std::vector<std::string> &args);
+
 // Number of open file descriptors of the process: a run in process must
 // close every file it opened, or a long fuzzing run ends in failures to open.
 int open_files();
