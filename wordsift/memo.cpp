@@ -6,7 +6,6 @@
 #include "loader.h"
 #include "output.h"
 
-#include <map>
 #include <vector>
 
 memo_entry *memo_table;
@@ -18,21 +17,28 @@ bool output_recording;
 bool cascade_learning = true;
 
 // Learning stops (and the levels do all the work) beyond these sizes, so
-// that a table whose configurations never repeat costs bounded memory: the
-// table then holds at most 2^19 slots of 16 bytes (filled to a quarter at
-// most, so that a look-up mostly finds its entry in the first slot).
+// that a table whose configurations never repeat costs bounded memory: at
+// most 2^18 slots of 16 bytes (filled to a quarter at most, so that a
+// look-up mostly finds its entry in the first slot), 4 MB of configurations
+// and 4 MB of symbol lists.
 constexpr std::uint32_t memo_config_limit = 0xFFFE;   // below memo_off
-constexpr std::uint32_t memo_entry_limit = 1u << 17;
-constexpr std::uint32_t memo_symbol_limit = 1u << 20;
+constexpr std::uint32_t memo_entry_limit = 1u << 16;
+constexpr std::size_t memo_config_words = 1u << 20;
+constexpr std::size_t memo_symbol_limit = 1u << 20;
 constexpr unsigned memo_level_limit = 64;
 
 namespace {
 
 // Each configuration as a list of numbers: the number of levels, then for
 // each level whether it passes symbols on, its counters, its state and the
-// symbols it holds.
-std::vector<std::vector<unsigned>> configs;
-std::map<std::vector<unsigned>, std::uint32_t> config_numbers;
+// symbols it holds. The lists lie one after another in config_words;
+// configuration k is config_words[config_start[k]] up to
+// config_words[config_start[k + 1]].
+std::vector<unsigned> config_words;
+std::vector<std::uint32_t> config_start;
+// Configuration numbers by the hash of their lists (number + 1; 0 is free).
+std::vector<std::uint32_t> config_slots;
+std::vector<unsigned> description;
 // The configuration the levels are in (they lag behind memo_config after
 // steps taken from the table).
 std::uint32_t levels_config;
@@ -42,28 +48,67 @@ std::uint32_t entry_count;
 std::vector<unsigned> long_symbols;
 std::vector<unsigned> recorded;
 
-std::vector<unsigned> describe_levels()
+std::uint32_t config_count()
 {
-    std::vector<unsigned> d;
-    d.push_back(unsigned(automatons));
-    for (const automaton *ap = auto0; ap; ap = ap->next) {
-        d.push_back(unsigned(ap->more_flag));
-        d.push_back(ap->read);
-        d.push_back(ap->ptr);
-        d.push_back(ap->state);
-        d.insert(d.end(), ap->input, ap->input + ap->read);
-    }
-    return d;
+    return std::uint32_t(config_start.size() - 1);
 }
 
-std::uint32_t number_of(std::vector<unsigned> &&d)
+// The levels as a list, in description.
+void describe_levels()
 {
-    auto found = config_numbers.find(d);
-    if (found != config_numbers.end())
-        return found->second;
-    std::uint32_t number = std::uint32_t(configs.size());
-    configs.push_back(d);
-    config_numbers.emplace(std::move(d), number);
+    description.clear();
+    description.push_back(unsigned(automatons));
+    for (const automaton *ap = auto0; ap; ap = ap->next) {
+        description.push_back(unsigned(ap->more_flag));
+        description.push_back(ap->read);
+        description.push_back(ap->ptr);
+        description.push_back(ap->state);
+        description.insert(description.end(), ap->input, ap->input + ap->read);
+    }
+}
+
+std::uint32_t hash_words(const unsigned *w, std::size_t n)
+{
+    std::uint32_t h = std::uint32_t(n) * 0x9E3779B1u;
+    for (std::size_t i = 0; i < n; i++)
+        h = (h ^ w[i]) * 0x01000193u + (h >> 15);
+    return h;
+}
+
+void place_config(std::uint32_t number)
+{
+    const unsigned *w = config_words.data() + config_start[number];
+    std::size_t n = config_start[number + 1] - config_start[number];
+    std::uint32_t mask = std::uint32_t(config_slots.size() - 1);
+    std::uint32_t i = hash_words(w, n) & mask;
+    while (config_slots[i] != 0)
+        i = (i + 1) & mask;
+    config_slots[i] = number + 1;
+}
+
+// The number of the configuration in description, made when new.
+std::uint32_t number_of_description()
+{
+    const unsigned *d = description.data();
+    std::size_t n = description.size();
+    std::uint32_t mask = std::uint32_t(config_slots.size() - 1);
+    std::uint32_t i = hash_words(d, n) & mask;
+    for (; config_slots[i] != 0; i = (i + 1) & mask) {
+        std::uint32_t k = config_slots[i] - 1;
+        std::size_t start = config_start[k];
+        if (config_start[k + 1] - start == n && std::memcmp(config_words.data() + start, d, n * sizeof *d) == 0)
+            return k;
+    }
+    std::uint32_t number = config_count();
+    config_words.insert(config_words.end(), description.begin(), description.end());
+    config_start.push_back(std::uint32_t(config_words.size()));
+    if (2 * (number + 1) > config_slots.size()) {
+        config_slots.assign(2 * config_slots.size(), 0);
+        for (std::uint32_t k = 0; k <= number; k++)
+            place_config(k);
+    } else {
+        config_slots[i] = number + 1;
+    }
     return number;
 }
 
@@ -71,8 +116,9 @@ void clear_table()
 {
     xfree(memo_table);
     memo_table = nullptr;
-    configs.clear();
-    config_numbers.clear();
+    config_words.clear();
+    config_start.assign(1, 0);
+    config_slots.assign(1024, 0);
     long_symbols.clear();
     recorded.clear();
     entry_count = 0;
@@ -136,7 +182,8 @@ void memo_reset()
     output_recording = false;
     clear_table();
     grow_table();
-    levels_config = memo_config = number_of(describe_levels());
+    describe_levels();
+    levels_config = memo_config = number_of_description();
     if (!cascade_learning)
         levels_config = memo_config = memo_off;
 }
@@ -145,7 +192,7 @@ void memo_sync()
 {
     if (memo_config == levels_config)
         return;
-    const std::vector<unsigned> &d = configs[memo_config];
+    const unsigned *d = config_words.data() + config_start[memo_config];
     unsigned count = d[0];
     std::size_t k = 1;
     automaton **link = &auto0;
@@ -186,14 +233,15 @@ void memo_miss(unsigned n)
     cascade_feed(n);
     output_recording = false;
 
-    if (automatons > int(memo_level_limit) || configs.size() >= memo_config_limit ||
-        entry_count >= memo_entry_limit || recorded.size() >= memo_long ||
-        long_symbols.size() + recorded.size() > memo_symbol_limit) {
+    if (automatons > int(memo_level_limit) || config_count() >= memo_config_limit ||
+        config_words.size() >= memo_config_words || entry_count >= memo_entry_limit ||
+        recorded.size() >= memo_long || long_symbols.size() + recorded.size() > memo_symbol_limit) {
         // The levels are up to date; from here on they do all the work.
         memo_config = levels_config = memo_off;
         return;
     }
-    std::uint32_t to = number_of(describe_levels());
+    describe_levels();
+    std::uint32_t to = number_of_description();
 
     memo_entry e;
     e.key = (from << 16) | n;

@@ -5,47 +5,60 @@
 #include "output.h"
 
 #include <cstdlib>
+#include <sys/mman.h>
 
-run_entry *run_table;
+run_entry *run_entries;
+std::uint32_t *run_index;
 unsigned run_shift;
 std::uint32_t run_mask;
 bool runs_enabled;
 
-// Runs stop being remembered beyond this many (the table then has 2^16
-// slots of 64 bytes); those already in it are still used.
+// Runs stop being remembered beyond this many; those already remembered are
+// still used. The entries' memory (2 MB) is mapped once and taken by the
+// system page by page as entries are made.
 constexpr std::uint32_t run_entry_limit = 1u << 15;
+constexpr std::size_t run_entries_size = run_entry_limit * sizeof(run_entry);
 static std::uint32_t run_count;
+// Runs seen once, by 16 bits of their hash: a run is remembered when it
+// comes again, since many (rare words) never do, and an entry that is never
+// used costs more than it saves.
+static std::uint64_t seen_once[1024];
 
-static void grow_runs()
+static void place_run(std::uint32_t number)
 {
-    // Slots a cache line each.
-    std::uint32_t old_size = run_table ? run_mask + 1 : 0;
-    std::uint32_t size = old_size ? 2 * old_size : 1024;
-    run_entry *old = run_table;
-    run_table = static_cast<run_entry *>(std::aligned_alloc(alignof(run_entry), size * sizeof(run_entry)));
-    if (!run_table)
-        error(4, "Out of memory");
-    std::memset(static_cast<void *>(run_table), 0, size * sizeof(run_entry));
+    const run_entry &e = run_entries[number];
+    std::uint64_t h = run_hash(e.codes[0], e.codes[1], e.font_id, e.config, e.len);
+    std::uint32_t i = std::uint32_t(h >> run_shift);
+    while (run_index[i] != 0)
+        i = (i + 1) & run_mask;
+    run_index[i] = run_tag(h) | (number + 1);
+}
+
+static void size_index(std::uint32_t size)
+{
+    xfree(run_index);
+    run_index = xalloc<std::uint32_t>(size);
+    std::memset(run_index, 0, size * sizeof *run_index);
     run_mask = size - 1;
     run_shift = 64 - unsigned(__builtin_ctz(size));
-    for (std::uint32_t i = 0; i < old_size; i++) {
-        const run_entry &e = old[i];
-        if (e.len == 0)
-            continue;
-        std::uint32_t j = run_slot(e.codes[0], e.codes[1], e.font_id, e.config, e.len);
-        while (run_table[j].len != 0)
-            j = (j + 1) & run_mask;
-        run_table[j] = e;
-    }
-    std::free(old);
+    for (std::uint32_t k = 0; k < run_count; k++)
+        place_run(k);
 }
 
 void runs_reset()
 {
-    std::free(run_table);
-    run_table = nullptr;
+    if (!run_entries) {
+        void *block = mmap(nullptr, run_entries_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED)
+            error(4, "Out of memory");
+        run_entries = static_cast<run_entry *>(block);
+    } else if (run_count) {
+        // Hands the pages back, so that the next document starts as small.
+        madvise(run_entries, run_entries_size, MADV_DONTNEED);
+    }
     run_count = 0;
-    grow_runs();
+    std::memset(seen_once, 0, sizeof seen_once);
+    size_index(4096);
     runs_enabled = plain_output && cascade_learning;
 }
 
@@ -59,6 +72,12 @@ void run_miss(const font *f, const unsigned char *p, unsigned len, std::uint64_t
 {
     dvi_ptr = p + len;
     if (memo_config == memo_off || run_count >= run_entry_limit) {
+        run_per_glyph_steps(f, p, len);
+        return;
+    }
+    std::uint32_t seen = std::uint32_t(run_hash(lo, hi, f->id, memo_config, len) >> 20) & 0xFFFFu;
+    if (!(seen_once[seen / 64] >> (seen % 64) & 1)) {
+        seen_once[seen / 64] |= std::uint64_t(1) << (seen % 64);
         run_per_glyph_steps(f, p, len);
         return;
     }
@@ -98,13 +117,12 @@ void run_miss(const font *f, const unsigned char *p, unsigned len, std::uint64_t
     e.advance = advance;
     e.next = std::uint16_t(config);
 
-    if (2 * (run_count + 1) > run_mask + 1)
-        grow_runs();
-    std::uint32_t j = run_slot(lo, hi, e.font_id, e.config, len);
-    while (run_table[j].len != 0)
-        j = (j + 1) & run_mask;
-    run_table[j] = e;
+    run_entries[run_count] = e;
     run_count++;
+    if (2 * run_count > run_mask + 1)
+        size_index(2 * (run_mask + 1));
+    else
+        place_run(run_count - 1);
 
     if (text_len == run_per_glyph) {
         run_per_glyph_steps(f, p, len);

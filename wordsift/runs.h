@@ -30,7 +30,7 @@ struct alignas(64) run_entry {
     std::uint64_t codes[2];   // the codes in file order, zero beyond len
     std::uint32_t font_id;
     std::uint16_t config;
-    std::uint8_t len;         // 0 in a free slot
+    std::uint8_t len;
     // Bytes in text, or run_per_glyph for a run whose text does not fit (or
     // has bracketed names): its glyphs go through the cascade one by one.
     std::uint8_t text_len;
@@ -39,7 +39,14 @@ struct alignas(64) run_entry {
     unsigned char text[run_text_max];
 };
 
-extern run_entry *run_table;
+// The entries lie one after another in the order they were made, so that
+// the memory a document touches grows with the runs it has, not with the
+// table's capacity. They are found through run_index, an open-addressing
+// table of 32-bit words: 16 bits of the hash as a tag, then the entry's
+// number + 1 (0 in a free slot). The tag spares a look at entries whose
+// hash differs.
+extern run_entry *run_entries;
+extern std::uint32_t *run_index;
 extern unsigned run_shift;
 extern std::uint32_t run_mask;
 // Whether runs are remembered: the texts are kept as bytes, which needs
@@ -55,13 +62,20 @@ void run_miss(const font *f, const unsigned char *p, unsigned len, std::uint64_t
 // The glyphs of a run one by one, without spacing between them.
 void run_per_glyph_steps(const font *f, const unsigned char *p, unsigned len);
 
-inline std::uint32_t run_slot(std::uint64_t lo, std::uint64_t hi, std::uint32_t font_id, std::uint32_t config,
+// The hash of a run: its top bits pick the first slot, bits 16 to 31 are
+// the tag.
+inline std::uint64_t run_hash(std::uint64_t lo, std::uint64_t hi, std::uint32_t font_id, std::uint32_t config,
                               unsigned len)
 {
     std::uint64_t h = lo * 0x9E3779B97F4A7C15ull;
     h ^= hi * 0xC2B2AE3D27D4EB4Full;
     h ^= ((std::uint64_t(font_id) << 32) | (config << 8) | len) * 0x165667B19E3779F9ull;
-    return std::uint32_t(h >> run_shift);
+    return h;
+}
+
+inline std::uint32_t run_tag(std::uint64_t h)
+{
+    return std::uint32_t(h) & 0xFFFF0000u;
 }
 
 // The bytes below position k (0 to 8) of a little-endian word.
@@ -124,8 +138,17 @@ __attribute__((always_inline)) inline void dvi_glyph_run(unsigned c)
     hi &= len > 8 ? low_bytes(len - 8) : 0;
 
     std::uint32_t config = memo_config;
-    for (std::uint32_t i = run_slot(lo, hi, f->id, config, len);; i = (i + 1) & run_mask) {
-        const run_entry *e = &run_table[i];
+    std::uint64_t h = run_hash(lo, hi, f->id, config, len);
+    std::uint32_t tag = run_tag(h);
+    for (std::uint32_t i = std::uint32_t(h >> run_shift);; i = (i + 1) & run_mask) {
+        std::uint32_t word = run_index[i];
+        if (word == 0) {
+            run_miss(f, p, len, lo, hi);
+            break;
+        }
+        if ((word & 0xFFFF0000u) != tag)
+            continue;
+        const run_entry *e = &run_entries[(word & 0xFFFFu) - 1];
         if (e->codes[0] == lo && e->codes[1] == hi && e->font_id == f->id && e->config == config && e->len == len) {
             if (e->text_len == run_per_glyph) {
                 dvi_ptr = p + len;
@@ -136,10 +159,6 @@ __attribute__((always_inline)) inline void dvi_glyph_run(unsigned c)
             run_put_text(e->text, e->text_len);
             position.h = dvi_add(position.h, e->advance);
             dvi_ptr = p + len;
-            break;
-        }
-        if (e->len == 0) {
-            run_miss(f, p, len, lo, hi);
             break;
         }
     }
