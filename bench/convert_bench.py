@@ -25,9 +25,10 @@ finding and opening the parameter file, loading its tables, the TFM searches
 and reads), from callgrind.
 
 --baseline PATH adds another wordsift binary (an older build) to every
-comparison, so that before and after are measured in the same run.
+comparison, so that before and after are measured in the same run; given
+more than once, the binaries are named baseline1, baseline2, ...
 
-    bench/convert_bench.py [--build build] [--size-mb 50] [--small-mb 5] [--runs 5] [--baseline PATH]
+    bench/convert_bench.py [--build build] [--size-mb 50] [--small-mb 5] [--runs 5] [--baseline PATH]...
 """
 import argparse
 import glob
@@ -163,7 +164,7 @@ def peak_rss(cmd, cwd, env):
     return int(res.stderr.strip().splitlines()[-1])
 
 
-def compare(path, programs, runs, env):
+def compare(path, programs, runs, env, converters):
     times = {name: [] for name, _ in programs}
     peak = {name: peak_rss(cmd + [path], os.path.dirname(path), env) for name, cmd in programs}
     for _ in range(runs):
@@ -174,10 +175,9 @@ def compare(path, programs, runs, env):
     med = {name: statistics.median(times[name]) for name, _ in programs}
     for name, _ in programs:
         print("  %-9s median %7.3f s  %7.1f MB/s  peak RSS %7d KB" % (name, med[name], size / med[name], peak[name]))
-    for name in ("wordsift", "baseline"):
-        if name in med:
-            print("  %s/dvi2tty %.2f   %s/floor %.2f   catdvi/%s %.1f" %
-                  (name, med[name] / med["dvi2tty"], name, med[name] / med["floor"], name, med["catdvi"] / med[name]))
+    for name in converters:
+        print("  %s/dvi2tty %.2f   %s/floor %.2f   catdvi/%s %.1f" %
+              (name, med[name] / med["dvi2tty"], name, med[name] / med["floor"], name, med["catdvi"] / med[name]))
     return med, peak
 
 
@@ -226,7 +226,7 @@ def main():
     ap.add_argument("--size-mb", type=float, default=50)
     ap.add_argument("--small-mb", type=float, default=5)
     ap.add_argument("--runs", type=int, default=5)
-    ap.add_argument("--baseline", help="another wordsift binary to compare")
+    ap.add_argument("--baseline", action="append", default=[], help="another wordsift binary to compare")
     args = ap.parse_args()
 
     build = os.path.abspath(args.build)
@@ -252,20 +252,21 @@ def main():
         ("catdvi", ["catdvi"]),
         ("floor", [floor]),
     ]
-    if args.baseline:
-        programs.insert(1, ("baseline", [os.path.abspath(args.baseline), "-q"]))
-    _, peak_big = compare(big, programs, args.runs, env)
-    _, peak_small = compare(small, programs, args.runs, env)
+    baselines = [os.path.abspath(b) for b in args.baseline]
+    names = ["baseline"] if len(baselines) == 1 else ["baseline%d" % (i + 1) for i in range(len(baselines))]
+    for i, (name, path) in enumerate(zip(names, baselines)):
+        programs.insert(1 + i, (name, [path, "-q"]))
+    converters = ["wordsift"] + names
+    _, peak_big = compare(big, programs, args.runs, env, converters)
+    _, peak_small = compare(small, programs, args.runs, env, converters)
     if doc:
-        compare(doc, programs, args.runs, env)
-    for name in ("wordsift", "baseline"):
-        if name in peak_big:
-            print("\n%s peak RSS: %d KB on %.1f MB, %d KB on %.1f MB" %
-                  (name, peak_big[name], os.path.getsize(big) / 1e6, peak_small[name], os.path.getsize(small) / 1e6))
+        compare(doc, programs, args.runs, env, converters)
+    for name in converters:
+        print("\n%s peak RSS: %d KB on %.1f MB, %d KB on %.1f MB" %
+              (name, peak_big[name], os.path.getsize(big) / 1e6, peak_small[name], os.path.getsize(small) / 1e6))
 
     starters = [("wordsift", [wordsift, "-q", one]), ("dvi2tty", ["dvi2tty", one])]
-    if args.baseline:
-        starters.append(("baseline", [os.path.abspath(args.baseline), "-q", one]))
+    starters += [(name, [path, "-q", one]) for name, path in zip(names, baselines)]
     starts = {name: [] for name, _ in starters}
     for _ in range(max(20, args.runs)):
         for name, cmd in starters:
@@ -274,8 +275,8 @@ def main():
     for name, _ in starters:
         print("  %-9s %6.1f ms" % (name, 1000 * statistics.median(starts[name])))
     startup_profile(wordsift, one, env)
-    if args.baseline:
-        startup_profile(os.path.abspath(args.baseline), one, env)
+    for path in baselines:
+        startup_profile(path, one, env)
 
 
 if __name__ == "__main__":
