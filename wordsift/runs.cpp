@@ -13,10 +13,8 @@ unsigned run_shift;
 std::uint32_t run_mask;
 bool runs_enabled;
 
-// Runs stop being remembered beyond this many; those already remembered are
-// still used. The entries' memory (2 MB) is mapped once and taken by the
-// system page by page as entries are made.
-constexpr std::uint32_t run_entry_limit = 1u << 15;
+// The entries' memory (2 MB) is mapped once and taken by the system page by
+// page as entries are made.
 constexpr std::size_t run_entries_size = run_entry_limit * sizeof(run_entry);
 static std::uint32_t run_count;
 // Runs seen once, by 16 bits of their hash: a run is remembered when it
@@ -60,6 +58,11 @@ void runs_reset()
     std::memset(seen_once, 0, sizeof seen_once);
     size_index(4096);
     runs_enabled = plain_output && cascade_learning;
+}
+
+std::uint32_t runs_remembered()
+{
+    return run_count;
 }
 
 void run_per_glyph_steps(const font *f, const unsigned char *p, unsigned len)

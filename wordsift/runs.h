@@ -53,8 +53,14 @@ extern std::uint32_t run_mask;
 // plain output (no page-number prefixes, no flush per line).
 extern bool runs_enabled;
 
+// Runs stop being remembered beyond this many; those already remembered are
+// still used.
+constexpr std::uint32_t run_entry_limit = 1u << 15;
+
 // Empties the table (at the start of a document, after output_reset).
 void runs_reset();
+// How many runs the document has had remembered so far.
+std::uint32_t runs_remembered();
 // A run not in the table: its glyphs go through the cascade, and the run is
 // remembered when the cascade already knows each step. p is its first code,
 // len its length; dvi_ptr is moved past it.

@@ -6,6 +6,7 @@
 #include "common.h"
 #include "exit.h"
 #include "memo.h"
+#include "runs.h"
 
 #include <cstdlib>
 #include <random>
@@ -27,8 +28,30 @@ int convert_in_process(std::vector<std::string> args)
     }
 }
 
-// Font lt: every code 5 pt wide; lu: four different widths; lz: no
-// interword space, so that no glyph joins quietly. Codes 97..104 and 113
+// The fonts of these tests, in one folder that TFM files are searched in
+// (kpathsea takes the search path once per process). lt: every code 5 pt
+// wide; lu: four different widths; lz: no interword space, so that no glyph
+// joins quietly.
+const std::string &fonts_dir()
+{
+    static const std::string dir = [] {
+        tfm_font lt;
+        tfm_font lu;
+        lu.widths = {0, 300000, 524288, 700000, 90000};
+        for (int c = lu.bc; c <= lu.ec; c++)
+            lu.width_index.push_back(1 + unsigned(c) % 4);
+        tfm_font lz;
+        lz.params[1] = 0;
+        std::string d = fixture_dir("unit_learning_fonts", {{"lt.tfm", lt.bytes()}, {"lu.tfm", lu.bytes()},
+                                                             {"lz.tfm", lz.bytes()}});
+        setenv("TFMFONTS", (d + ":").c_str(), 1);
+        setenv("MKTEXTFM", "0", 1);
+        return d;
+    }();
+    return dir;
+}
+
+// Codes 97..104 and 113
 // are the letters a..h and q, 49 gives the two symbols f i, 50 none and 122
 // the symbol z, which has no text.
 std::string fonts_and_output()
@@ -96,22 +119,35 @@ std::string random_document(std::mt19937 &rng)
     return d.post().b;
 }
 
+// Font lt and the letters a..h as symbols that print themselves.
+std::string plain_fonts_and_output()
+{
+    std::string out = "(output DEFAULT (NEWLINE 10) (WORDSPACE 32) (NEWPAGE 12) (START) (END)";
+    std::string codes;
+    for (char c = 'a'; c <= 'h'; c++) {
+        out += std::string(" (") + c + " " + std::to_string(int(c)) + ")";
+        codes += " (" + std::to_string(int(c)) + " " + c + ")";
+    }
+    return out + ")\n(font lt" + codes + ")\n(conversion DEFAULT)\n";
+}
+
+// Reads the output of a conversion in process, learning on or off.
+std::string convert_with(bool learning, const std::string &dir, int &rc)
+{
+    cascade_learning = learning;
+    std::string out = dir + "/out.txt";
+    rc = convert_in_process({"-q", "-d", dir + "/t.wst", dir + "/in.dvi", out});
+    cascade_learning = true;
+    return read_file(out);
+}
+
 } // namespace
 
 TEST(CascadeLearning, GivesWhatTheLevelsGive)
 {
-    tfm_font lt;
-    tfm_font lu;
-    lu.widths = {0, 300000, 524288, 700000, 90000};
-    for (int c = lu.bc; c <= lu.ec; c++)
-        lu.width_index.push_back(1 + unsigned(c) % 4);
-    tfm_font lz;
-    lz.params[1] = 0;
+    fonts_dir();
     std::mt19937 rng(20261212);
-    std::string dir = fixture_dir("unit_learning", {{"lt.tfm", lt.bytes()}, {"lu.tfm", lu.bytes()},
-                                                    {"lz.tfm", lz.bytes()}, {"in.dvi", random_document(rng)}});
-    setenv("TFMFONTS", (dir + ":").c_str(), 1);
-    setenv("MKTEXTFM", "0", 1);
+    std::string dir = fixture_dir("unit_learning", {{"in.dvi", random_document(rng)}});
 
     static const std::vector<std::vector<std::string>> option_sets = {{}, {"-l"}, {"-n"}, {"-u"}, {"-n", "-u", "-l"}};
     int compared = 0, learnt_steps = 0;
@@ -146,4 +182,36 @@ TEST(CascadeLearning, GivesWhatTheLevelsGive)
     // were in use to the end.
     EXPECT_GT(compared, 100);
     EXPECT_GT(learnt_steps, compared / 2);
+}
+
+// More different words, each set twice, than runs can be remembered: the
+// later ones go glyph by glyph, with the same text.
+TEST(CascadeLearning, MoreRunsThanTheTableHolds)
+{
+    dvi_writer d;
+    d.pre().fnt_def(1, "lt").bop({1}).fnt(1);
+    std::uint32_t words = run_entry_limit + 5000;
+    for (int copy = 0; copy < 2; copy++) {
+        for (std::uint32_t w = 0; w < words; w++) {
+            std::string word;
+            for (std::uint32_t v = w, k = 0; k < 6; k++, v /= 8)
+                word += char('a' + v % 8);
+            d.text(word).right(400000);
+            if (w % 10 == 9)
+                d.down(786432);
+        }
+    }
+    d.eop();
+    fonts_dir();
+    std::string dir = fixture_dir("unit_learning_runs", {{"in.dvi", d.post().b}});
+    compile_par(dir, "t", plain_fonts_and_output());
+
+    int rc_levels, rc_learnt;
+    std::string levels = convert_with(false, dir, rc_levels);
+    std::string learnt = convert_with(true, dir, rc_learnt);
+    EXPECT_EQ(runs_remembered(), run_entry_limit);
+    EXPECT_EQ(rc_levels, 0);
+    EXPECT_EQ(rc_learnt, 0);
+    EXPECT_EQ(levels.size(), std::size_t(2) * words * 7);
+    EXPECT_TRUE(levels == learnt);
 }
