@@ -118,6 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Letters only: words separated by one blank, no punctuation or digits.
         plain_case{"letters_only", "Don't stop, ``reader''. Caf\\'e-bar,(\\'elan) times.", {"-l"},
                    "Don’t stop reader Café bar élan times\n\f"},
+        // A run of non-letters that start rules (hyphens) is merged into one
+        // blank within the first level, not one level per hyphen.
+        plain_case{"letters_only_dashes", "Rule: -{}-{}-{}-{}-{}-{}-{}-{}-{}-{}-{}-{} end.", {"-l"},
+                   "Rule end\n\f"},
         plain_case{"ascii", "caf\\'e na\\\"\\i ve Stra\\ss e ``quote'' -- \\oe uvre \\AE", {"-o", "ascii"},
                    "cafe naive Strasse \"quote\" - oeuvre AE\n\f"},
         plain_case{"latin1", "caf\\'e na\\\"\\i ve Stra\\ss e ``quote'' -- \\oe uvre", {"-o", "latin1"},
