@@ -6,8 +6,8 @@
 // time a symbol arrives in a configuration the levels do the work as usual,
 // and the symbols that came out and the configuration they ended in are
 // remembered; after that the same symbol in the same configuration costs one
-// look-up and a copy of the text. Documents use a few hundred configurations
-// at most, so nearly every symbol is such a repeat.
+// look-up and a copy of the text. Real documents meet some hundreds of
+// configurations, so nearly every symbol is such a repeat.
 //
 // The levels themselves are brought up to date only when they are needed
 // again: for a symbol not seen before in its configuration, and at the end of
@@ -25,7 +25,8 @@ struct memo_entry {
     std::uint32_t key;    // configuration << 16 | symbol; memo_free_key if free
     std::uint16_t next;   // the configuration afterwards
     // Up to 8 bytes of text in text (with plain output), else memo_long plus
-    // the number of symbols, which are kept in memo_symbols from text on.
+    // the number of symbols written, which are kept in a list of symbols
+    // from position text on.
     std::uint16_t len;
     std::uint64_t text;
 };
@@ -35,8 +36,10 @@ constexpr std::uint16_t memo_long = 0x8000;
 extern memo_entry *memo_table;
 extern std::uint32_t memo_mask;
 extern unsigned memo_shift;
-// The configuration the cascade is in. A configuration without entries
-// stands for "learning is off" (a table whose configurations do not repeat).
+// The configuration the cascade is in. memo_off, a configuration without
+// entries, stands for "learning is off": not asked for, or stopped at the
+// limits of the tables (a conversion table whose configurations do not
+// repeat).
 extern std::uint32_t memo_config;
 constexpr std::uint32_t memo_off = 0xFFFF;
 
