@@ -4,7 +4,6 @@
 #include "exit.h"
 #include "memo.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -54,19 +53,6 @@ int run_converter(const std::vector<std::string> &args)
     return rc;
 }
 
-static std::string read_back(const std::string &path)
-{
-    std::string bytes;
-    if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
-        char buf[65536];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            bytes.append(buf, n);
-        std::fclose(f);
-    }
-    return bytes;
-}
-
 int run_converter_both_ways(const std::vector<std::string> &args)
 {
     int rcs[2];
@@ -78,7 +64,7 @@ int run_converter_both_ways(const std::vector<std::string> &args)
         cascade_learning = learning != 0;
         rcs[learning] = run_converter(with_output);
         cascade_learning = true;
-        outputs[learning] = read_back(path);
+        outputs[learning] = read_bytes(path);
     }
     if (rcs[0] != rcs[1])
         finding("learnt cascade steps change the exit code: %d without, %d with", rcs[0], rcs[1]);

@@ -27,9 +27,8 @@ bool may_include_elsewhere(const std::string &text)
     return text.find("include") != std::string::npos && text.find('/') != std::string::npos;
 }
 
-std::string read_fixture(const std::string &name)
+std::string read_bytes(const std::string &path)
 {
-    std::string path = fixture_path(name);
     std::FILE *f = std::fopen(path.c_str(), "rb");
     if (!f)
         finding("cannot read %s", path.c_str());
@@ -40,6 +39,11 @@ std::string read_fixture(const std::string &name)
         bytes.append(buf, n);
     std::fclose(f);
     return bytes;
+}
+
+std::string read_fixture(const std::string &name)
+{
+    return read_bytes(fixture_path(name));
 }
 
 static const std::string &scratch_folder()

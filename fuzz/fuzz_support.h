@@ -18,6 +18,9 @@ void enter_include_fixtures();
 // names include and holds a slash); such inputs are skipped.
 bool may_include_elsewhere(const std::string &text);
 
+// The contents of a file (a finding if it cannot be read).
+std::string read_bytes(const std::string &path);
+
 // The contents of a file under fuzz/fixtures.
 std::string read_fixture(const std::string &name);
 

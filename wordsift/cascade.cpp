@@ -259,6 +259,14 @@ void feed_levels(automaton *ap, unsigned n)
     }
 }
 
+void cascade_feed(unsigned n)
+{
+    if (short_path)
+        feed_levels(auto0, n);
+    else
+        automaton_feed(auto0, n);
+}
+
 // Feeds END into ap as long as it holds symbols and the first is not END.
 // A feed that leaves the level as it was would repeat forever, and so would
 // a longer cycle; both end the run as a loop in the table.
