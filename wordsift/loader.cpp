@@ -21,7 +21,6 @@ unsigned output_count;
 unsigned *output_table;
 unsigned output_hash[258];
 unsigned *symbol_text;
-short *symbol_byte;
 
 prod *prod_table;
 transition *trans_table;
@@ -203,7 +202,6 @@ static void free_tables()
     xfree(str_text);
     xfree(output_table);
     xfree(symbol_text);
-    xfree(symbol_byte);
     xfree(trans_index);
     xfree(start_trans);
     xfree(state_filter);
@@ -223,7 +221,6 @@ static void free_tables()
     str_text = nullptr;
     output_table = nullptr;
     symbol_text = nullptr;
-    symbol_byte = nullptr;
     trans_index = nullptr;
     start_trans = nullptr;
     state_filter = nullptr;
@@ -294,7 +291,6 @@ static void load_output(std::uint32_t pos)
         damaged("output table");
 
     symbol_text = xalloc<unsigned>(str_count);
-    symbol_byte = xalloc<short>(str_count);
     for (unsigned n = 0; n < str_count; n++) {
         unsigned b = output_bucket(n);
         symbol_text[n] = no_symbol;
@@ -303,8 +299,6 @@ static void load_output(std::uint32_t pos)
                 symbol_text[n] = output_table[2 * i + 1];
                 break;
             }
-        unsigned t = symbol_text[n];
-        symbol_byte[n] = t != no_symbol && str_length[t] == 1 ? short(str_pool[t][0]) : short(-1);
     }
 }
 

@@ -41,8 +41,6 @@ extern unsigned output_hash[258];
 // The same table by symbol, for every symbol of the pool: the string number
 // of the text that the bucket scan finds first, or no_symbol.
 extern unsigned *symbol_text;
-// The byte of each symbol whose text is one byte long, else -1.
-extern short *symbol_byte;
 
 // Selected conversion automaton.
 extern prod *prod_table;

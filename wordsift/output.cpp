@@ -50,3 +50,16 @@ void output_symbol_name(unsigned n)
         output_error();
     start_of_line = 0;
 }
+
+void output(unsigned n)
+{
+    if (n == no_symbol)
+        return;
+    if (output_recording)
+        output_record(n);
+    unsigned t = n < str_count ? symbol_text[n] : no_symbol;
+    if (t == no_symbol)
+        output_symbol_name(n);
+    else
+        output_text(str_pool[t], str_length[t]);
+}

@@ -19,7 +19,8 @@ void output_text(const unsigned char *text, unsigned len);
 void output_symbol_name(unsigned n);
 
 // Set by output_reset from -n and the terminal test: no page-number prefix
-// and no flush per line, so that a one-byte text can go straight out.
+// and no flush per line, so that the cascade's learnt steps can keep the
+// text they write as bytes.
 extern bool plain_output;
 
 // While output_recording is set, every symbol written is also handed to
@@ -28,26 +29,4 @@ extern bool output_recording;
 void output_record(unsigned n);
 
 // Writes the text of symbol n, or its bracketed name; nothing for no_symbol.
-// Inline, with a short path for the usual one-character text: every symbol
-// of the document ends here. start_of_line is read only for page numbers,
-// so the short path leaves it alone.
-inline void output(unsigned n)
-{
-    if (__builtin_expect(output_recording, 0))
-        output_record(n);
-    if (n < str_count) {
-        int c = symbol_byte[n];
-        if (c >= 0 && plain_output) {
-            if (__builtin_expect(putc_unlocked(c, output_file) == EOF, 0))
-                output_error();
-            return;
-        }
-    } else if (n == no_symbol) {
-        return;
-    }
-    unsigned t = n < str_count ? symbol_text[n] : no_symbol;
-    if (t == no_symbol)
-        output_symbol_name(n);
-    else
-        output_text(str_pool[t], str_length[t]);
-}
+void output(unsigned n);
