@@ -124,6 +124,14 @@ void clear_table()
     entry_count = 0;
 }
 
+void place_entry(const memo_entry &e)
+{
+    std::uint32_t i = memo_slot(e.key);
+    while (memo_table[i].key != memo_free_key)
+        i = (i + 1) & memo_mask;
+    memo_table[i] = e;
+}
+
 void grow_table()
 {
     std::uint32_t old_size = memo_table ? memo_mask + 1 : 0;
@@ -134,14 +142,9 @@ void grow_table()
         memo_table[i] = memo_entry{memo_free_key, 0, 0, 0};
     memo_mask = size - 1;
     memo_shift = 32 - unsigned(__builtin_ctz(size));
-    for (std::uint32_t i = 0; i < old_size; i++) {
-        if (old[i].key == memo_free_key)
-            continue;
-        std::uint32_t j = (old[i].key * 0x9E3779B1u) >> memo_shift;
-        while (memo_table[j].key != memo_free_key)
-            j = (j + 1) & memo_mask;
-        memo_table[j] = old[i];
-    }
+    for (std::uint32_t i = 0; i < old_size; i++)
+        if (old[i].key != memo_free_key)
+            place_entry(old[i]);
     xfree(old);
 }
 
@@ -256,10 +259,7 @@ void memo_miss(unsigned n)
     }
     if (4 * (entry_count + 1) > memo_mask + 1)
         grow_table();
-    std::uint32_t i = (e.key * 0x9E3779B1u) >> memo_shift;
-    while (memo_table[i].key != memo_free_key)
-        i = (i + 1) & memo_mask;
-    memo_table[i] = e;
+    place_entry(e);
     entry_count++;
     memo_config = levels_config = to;
 }

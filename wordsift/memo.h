@@ -58,29 +58,17 @@ void memo_write(const memo_entry *e);
 // Brings the levels up to the current configuration.
 void memo_sync();
 
-// Writes len (at most 8) bytes of text. glibc's putc_unlocked stores into
-// the stream's buffer the same way; with room for 8 bytes all are copied and
-// len of them kept, with no test per byte.
-__attribute__((always_inline)) inline void memo_put_text(std::uint64_t text, unsigned len)
+// The first slot to probe for a key: the top bits of a multiplicative hash.
+inline std::uint32_t memo_slot(std::uint32_t key)
 {
-    std::FILE *f = output_file;
-    if (__builtin_expect(f->_IO_write_end - f->_IO_write_ptr >= 8, 1)) {
-        std::memcpy(f->_IO_write_ptr, &text, 8);
-        f->_IO_write_ptr += len;
-        return;
-    }
-    unsigned char bytes[8];
-    std::memcpy(bytes, &text, 8);
-    for (unsigned i = 0; i < len; i++)
-        if (putc_unlocked(bytes[i], f) == EOF)
-            output_error();
+    return (key * 0x9E3779B1u) >> memo_shift;
 }
 
 // The entry of symbol n in configuration config, or null.
 __attribute__((always_inline)) inline const memo_entry *memo_find(std::uint32_t config, unsigned n)
 {
     std::uint32_t key = (config << 16) | n;
-    for (std::uint32_t i = (key * 0x9E3779B1u) >> memo_shift;; i = (i + 1) & memo_mask) {
+    for (std::uint32_t i = memo_slot(key);; i = (i + 1) & memo_mask) {
         const memo_entry *e = &memo_table[i];
         if (e->key == key)
             return e;
@@ -99,7 +87,7 @@ __attribute__((always_inline)) inline void convert_code(unsigned n)
     }
     memo_config = e->next;
     if (e->len <= 8)
-        memo_put_text(e->text, e->len);
+        output_bytes<8>(reinterpret_cast<const unsigned char *>(&e->text), e->len);
     else
         memo_write(e);
 }

@@ -6,7 +6,9 @@
 #include "loader.h"
 #include "wst_format.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 extern int start_of_line;
 
@@ -30,3 +32,21 @@ void output_record(unsigned n);
 
 // Writes the text of symbol n, or its bracketed name; nothing for no_symbol.
 void output(unsigned n);
+
+// Writes len (at most width) bytes of text that stand in a buffer of width
+// bytes, with plain output. glibc's putc_unlocked stores into the stream's
+// buffer the same way; with room for width bytes all are copied and len of
+// them kept, with no test per byte.
+template <unsigned width>
+__attribute__((always_inline)) inline void output_bytes(const unsigned char *text, unsigned len)
+{
+    std::FILE *f = output_file;
+    if (__builtin_expect(f->_IO_write_end - f->_IO_write_ptr >= std::ptrdiff_t(width), 1)) {
+        std::memcpy(f->_IO_write_ptr, text, width);
+        f->_IO_write_ptr += len;
+        return;
+    }
+    for (unsigned i = 0; i < len; i++)
+        if (putc_unlocked(text[i], f) == EOF)
+            output_error();
+}

@@ -132,6 +132,6 @@ void run_miss(const font *f, const unsigned char *p, unsigned len, std::uint64_t
         return;
     }
     memo_config = config;
-    run_put_text(e.text, text_len);
+    output_bytes<run_text_max>(e.text, text_len);
     position.h = dvi_add(position.h, advance);
 }

@@ -107,20 +107,6 @@ inline unsigned run_length(std::uint64_t lo, std::uint64_t hi)
 #endif
 }
 
-// Writes len (at most run_text_max) bytes of text, as memo_put_text does.
-__attribute__((always_inline)) inline void run_put_text(const unsigned char *text, unsigned len)
-{
-    std::FILE *out = output_file;
-    if (__builtin_expect(out->_IO_write_end - out->_IO_write_ptr >= std::ptrdiff_t(run_text_max), 1)) {
-        std::memcpy(out->_IO_write_ptr, text, run_text_max);
-        out->_IO_write_ptr += len;
-        return;
-    }
-    for (unsigned i = 0; i < len; i++)
-        if (putc_unlocked(text[i], out) == EOF)
-            output_error();
-}
-
 // The set_char command c (below 128) just read, and the set_char commands
 // right after it.
 __attribute__((always_inline)) inline void dvi_glyph_run(unsigned c)
@@ -162,7 +148,7 @@ __attribute__((always_inline)) inline void dvi_glyph_run(unsigned c)
                 break;
             }
             memo_config = e->next;
-            run_put_text(e->text, e->text_len);
+            output_bytes<run_text_max>(e->text, e->text_len);
             position.h = dvi_add(position.h, e->advance);
             dvi_ptr = p + len;
             break;

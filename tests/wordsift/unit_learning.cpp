@@ -28,6 +28,21 @@ int convert_in_process(std::vector<std::string> args)
     }
 }
 
+// The output of converting dir/in.dvi with dir/t.wst in process, learning on
+// or off; rc gets the exit code.
+std::string convert_with(bool learning, const std::string &dir, const std::vector<std::string> &options, int &rc)
+{
+    cascade_learning = learning;
+    std::vector<std::string> args = {"-q", "-d", dir + "/t.wst"};
+    args.insert(args.end(), options.begin(), options.end());
+    std::string out = dir + "/out.txt";
+    args.push_back(dir + "/in.dvi");
+    args.push_back(out);
+    rc = convert_in_process(args);
+    cascade_learning = true;
+    return read_file(out);
+}
+
 // The fonts of these tests, in one folder that TFM files are searched in
 // (kpathsea takes the search path once per process). lt: every code 5 pt
 // wide; lu: four different widths; lz: no interword space, so that no glyph
@@ -131,16 +146,6 @@ std::string plain_fonts_and_output()
     return out + ")\n(font lt" + codes + ")\n(conversion DEFAULT)\n";
 }
 
-// Reads the output of a conversion in process, learning on or off.
-std::string convert_with(bool learning, const std::string &dir, int &rc)
-{
-    cascade_learning = learning;
-    std::string out = dir + "/out.txt";
-    rc = convert_in_process({"-q", "-d", dir + "/t.wst", dir + "/in.dvi", out});
-    cascade_learning = true;
-    return read_file(out);
-}
-
 } // namespace
 
 TEST(CascadeLearning, GivesWhatTheLevelsGive)
@@ -160,19 +165,10 @@ TEST(CascadeLearning, GivesWhatTheLevelsGive)
         for (const std::vector<std::string> &options : option_sets) {
             std::string results[2];
             int rcs[2];
-            for (int learning = 0; learning < 2; learning++) {
-                cascade_learning = learning != 0;
-                std::vector<std::string> args = {"-q", "-d", dir + "/t.wst"};
-                args.insert(args.end(), options.begin(), options.end());
-                std::string out = dir + "/out" + std::to_string(learning) + ".txt";
-                args.push_back(dir + "/in.dvi");
-                args.push_back(out);
-                rcs[learning] = convert_in_process(args);
-                results[learning] = read_file(out);
-                if (learning && memo_config != memo_off)
-                    learnt_steps++;
-            }
-            cascade_learning = true;
+            for (int learning = 0; learning < 2; learning++)
+                results[learning] = convert_with(learning != 0, dir, options, rcs[learning]);
+            if (memo_config != memo_off)
+                learnt_steps++;
             EXPECT_EQ(rcs[0], rcs[1]) << "table " << table;
             EXPECT_EQ(results[0], results[1]) << "table " << table << " options " << options.size();
             compared++;
@@ -207,8 +203,8 @@ TEST(CascadeLearning, MoreRunsThanTheTableHolds)
     compile_par(dir, "t", plain_fonts_and_output());
 
     int rc_levels, rc_learnt;
-    std::string levels = convert_with(false, dir, rc_levels);
-    std::string learnt = convert_with(true, dir, rc_learnt);
+    std::string levels = convert_with(false, dir, {}, rc_levels);
+    std::string learnt = convert_with(true, dir, {}, rc_learnt);
     EXPECT_EQ(runs_remembered(), run_entry_limit);
     EXPECT_EQ(rc_levels, 0);
     EXPECT_EQ(rc_learnt, 0);
