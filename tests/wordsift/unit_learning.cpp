@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <random>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -43,8 +44,9 @@ std::string convert_with(bool learning, const std::string &dir, const std::vecto
     return read_file(out);
 }
 
-// The fonts of these tests, in one folder that TFM files are searched in
-// (kpathsea takes the search path once per process). lt: every code 5 pt
+// The fonts of these tests, in one folder of this process that TFM files are
+// searched in (kpathsea takes the search path once per process; the test
+// runner may run the tests in processes of their own at the same time). lt: every code 5 pt
 // wide; lu: four different widths; lz: no interword space, so that no glyph
 // joins quietly.
 const std::string &fonts_dir()
@@ -57,7 +59,7 @@ const std::string &fonts_dir()
             lu.width_index.push_back(1 + unsigned(c) % 4);
         tfm_font lz;
         lz.params[1] = 0;
-        std::string d = fixture_dir("unit_learning_fonts", {{"lt.tfm", lt.bytes()}, {"lu.tfm", lu.bytes()},
+        std::string d = fixture_dir("unit_learning_fonts_" + std::to_string(getpid()), {{"lt.tfm", lt.bytes()}, {"lu.tfm", lu.bytes()},
                                                              {"lz.tfm", lz.bytes()}});
         setenv("TFMFONTS", (d + ":").c_str(), 1);
         setenv("MKTEXTFM", "0", 1);
