@@ -59,8 +59,8 @@ const std::string &fonts_dir()
             lu.width_index.push_back(1 + unsigned(c) % 4);
         tfm_font lz;
         lz.params[1] = 0;
-        std::string d = fixture_dir("unit_learning_fonts_" + std::to_string(getpid()), {{"lt.tfm", lt.bytes()}, {"lu.tfm", lu.bytes()},
-                                                             {"lz.tfm", lz.bytes()}});
+        std::string d = fixture_dir("unit_learning_fonts_" + std::to_string(getpid()),
+                                    {{"lt.tfm", lt.bytes()}, {"lu.tfm", lu.bytes()}, {"lz.tfm", lz.bytes()}});
         setenv("TFMFONTS", (d + ":").c_str(), 1);
         setenv("MKTEXTFM", "0", 1);
         return d;
