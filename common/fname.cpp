@@ -1,9 +1,10 @@
 #include "fname.h"
 
-#include "exit.h"
+#include "fatal.h"
 
-#include <cstdio>
 #include <cstring>
+
+namespace sift {
 
 static char *last_component(char *fname)
 {
@@ -14,22 +15,17 @@ static char *last_component(char *fname)
 void fndefext(char *fname, const char *ext, std::size_t capacity)
 {
     char *base = last_component(fname);
-    if (*base == '\0') {
-        std::fputs("You forget to write dvi file name!\n", stderr);
-        exit_program(2);
-    }
+    if (*base == '\0')
+        throw plain_error(2, "You forget to write dvi file name!");
     const char *dot = std::strrchr(base, '.');
     if (dot) {
         if (std::strcmp(dot + 1, ext) == 0)
             return;
-        std::fprintf(stderr, "%s is not a \"%s\" file name!\n", base, ext);
-        exit_program(2);
+        throw plain_error(2, format("%s is not a \"%s\" file name!", base, ext));
     }
     std::size_t len = std::strlen(fname);
-    if (len + 1 + std::strlen(ext) > capacity - 1) {
-        std::fputs("dvi file name is too long!\n", stderr);
-        exit_program(2);
-    }
+    if (len + 1 + std::strlen(ext) > capacity - 1)
+        throw plain_error(2, "dvi file name is too long!");
     fname[len] = '.';
     std::strcpy(fname + len + 1, ext);
 }
@@ -40,3 +36,5 @@ void fnremext(char *fname)
     if (dot)
         std::memset(dot, 0, std::strlen(dot));
 }
+
+} // namespace sift

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace sift {
+
 // Magic "wst" and version 1.
 constexpr unsigned char header[4] = {'w', 's', 't', 1};
 constexpr unsigned header_size = 28;
@@ -77,3 +79,5 @@ inline std::uint32_t get_u32(const unsigned char *p)
 {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
+
+} // namespace sift

@@ -1,13 +1,17 @@
 #include "fuzz_support.h"
 
-#include "args.h"
-#include "exit.h"
-#include "memo.h"
+#include "document.h"
+#include "fatal.h"
+#include "file_search.h"
+#include "parameter_file.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+using namespace wordsift;
 
 void converter_environment()
 {
@@ -15,61 +19,74 @@ void converter_environment()
     // machine; a missing one is never made by the font generator.
     setenv("TFMFONTS", fixture_path("fonts").c_str(), 1);
     setenv("MKTEXTFM", "0", 1);
-    // No default parameter file from elsewhere: every run names its own.
-    setenv("ZELMARDIR", fixture_path("").c_str(), 1);
 }
 
-int run_converter(const std::vector<std::string> &args)
+namespace {
+
+// One file search for the process (kpathsea reads its configuration once).
+// kpathsea locates its configuration from the program's own path.
+file_search &search()
 {
-    // kpathsea locates its configuration from the program's own path.
-    static std::string self;
-    if (self.empty()) {
+    static file_search instance([] {
         char buf[4096];
         ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-        self = n > 0 ? std::string(buf, std::size_t(n)) : "wordsift";
-    }
-    std::vector<std::string> words = {self};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (std::string &w : words)
-        argv.push_back(&w[0]);
-    argv.push_back(nullptr);
-    int rc;
+        return n > 0 ? std::string(buf, std::size_t(n)) : std::string("wordsift");
+    }());
+    return instance;
+}
+
+int convert(const std::string &table, const std::string &dvi, const converter_flags &flags, bool learning,
+            std::string &text)
+{
+    conversion_options o;
+    o.letters_only = flags.letters_only;
+    o.page_numbers = flags.page_numbers;
+    o.output_name = flags.output_name;
+    o.conversion_name = flags.conversion_name;
+    o.learn_steps = learning;
+    std::shared_ptr<const parameter_tables> tables;
     try {
-        rc = wordsift_run(int(words.size()), argv.data());
-    } catch (const program_exit &e) {
-        rc = e.rc;
+        tables = load_parameter_file(search(), table, nullptr, o.output_name, o.conversion_name);
+    } catch (const sift::fatal_error &e) {
+        text.clear();
+        return e.rc;
     }
-    // A run that ends early leaves its open files (DVI, output, parameter
-    // and TFM file) to the next run, which closes them first. So the number
-    // of open files may move by those four above what it was after the
-    // first run (which let kpathsea set itself up), but never grow beyond.
-    static int baseline = -1;
+    std::string bytes = read_bytes(dvi);
+    memory_source in(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+    document_text d = convert_document(tables, o, search(), in);
+    text = std::move(d.text);
+    return d.rc;
+}
+
+} // namespace
+
+int run_converter(const std::string &table, const std::string &dvi, const converter_flags &flags, std::string *text)
+{
+    std::string kept;
     int files = open_files();
-    if (baseline < 0)
-        baseline = files;
-    else if (files > baseline + 4)
-        finding("conversions leave files open: %d open, %d after the first run", files, baseline);
+    int rc = convert(table, dvi, flags, true, kept);
+    // The first conversion lets kpathsea set itself up; after that a
+    // conversion must close every file it opened, or a long fuzzing run
+    // ends in failures to open.
+    static bool first = true;
+    if (!first && open_files() > files)
+        finding("a conversion left a file open (%d open, %d before)", open_files(), files);
+    first = false;
+    if (text)
+        *text = std::move(kept);
     return rc;
 }
 
-int run_converter_both_ways(const std::vector<std::string> &args)
+int run_converter_both_ways(const std::string &table, const std::string &dvi, const converter_flags &flags)
 {
+    std::string texts[2];
     int rcs[2];
-    std::string outputs[2];
-    for (int learning = 0; learning < 2; learning++) {
-        std::string path = scratch_file(learning ? "learnt.txt" : "levels.txt", "");
-        std::vector<std::string> with_output = args;
-        with_output.push_back(path);
-        cascade_learning = learning != 0;
-        rcs[learning] = run_converter(with_output);
-        cascade_learning = true;
-        outputs[learning] = read_bytes(path);
-    }
+    rcs[0] = convert(table, dvi, flags, false, texts[0]);
+    rcs[1] = run_converter(table, dvi, flags, &texts[1]);
     if (rcs[0] != rcs[1])
         finding("learnt cascade steps change the exit code: %d without, %d with", rcs[0], rcs[1]);
-    if (outputs[0] != outputs[1])
-        finding("learnt cascade steps change the output (%zu bytes without, %zu with)", outputs[0].size(),
-                outputs[1].size());
+    if (texts[0] != texts[1])
+        finding("learnt cascade steps change the output (%zu bytes without, %zu with)", texts[0].size(),
+                texts[1].size());
     return rcs[1];
 }

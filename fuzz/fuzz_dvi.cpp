@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 static std::string table;
 
@@ -32,13 +31,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     std::string dvi = scratch_file("in.dvi", std::string(reinterpret_cast<const char *>(data), size));
-    std::vector<std::string> args = {"-q", "-d", table};
-    if (size & 1)
-        args.push_back("-l");
-    if (size & 2)
-        args.push_back("-n");
-    args.push_back(dvi);
-    int rc = run_converter_both_ways(args);
+    converter_flags flags;
+    flags.letters_only = size & 1;
+    flags.page_numbers = size & 2;
+    int rc = run_converter_both_ways(table, dvi, flags);
     // 2: a TFM file not found; 3 and 4: the table loops or overflows on this
     // text; 5: an invalid DVI file; 6: an invalid TFM file.
     if (rc != 0 && (rc < 2 || rc > 6))

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     std::string table = scratch_file("load.wst", std::string(reinterpret_cast<const char *>(data), size));
-    int rc = run_converter({"-q", "-d", table, fixture_path("small.dvi"), "/dev/null"});
+    int rc = run_converter(table, fixture_path("small.dvi"), converter_flags());
     // 1: a table not defined; 2: a damaged file; 3 and 4: a loop or an
     // overflow of the conversion table, which a valid file may have too.
     if (rc < 0 || rc > 4)

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -30,15 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!file.problems.empty())
         finding("the compiled file breaks the format");
     bool complete = !file.output_dir.empty() && !file.conversion_dir.empty();
-    std::vector<std::string> args = {"-q", "-d", scratch_file("roundtrip.wst", bytes)};
+    converter_flags flags;
     if (complete) {
-        args.push_back("-o");
-        args.push_back(file.strings[file.output_dir[0].name]);
-        args.push_back("-c");
-        args.push_back(file.strings[file.conversion_dir[0].name]);
+        flags.output_name = file.strings[file.output_dir[0].name];
+        flags.conversion_name = file.strings[file.conversion_dir[0].name];
     }
-    args.push_back(fixture_path("small.dvi"));
-    int rc = run_converter_both_ways(args);
+    int rc = run_converter_both_ways(scratch_file("roundtrip.wst", bytes), fixture_path("small.dvi"), flags);
     // Without both tables the run must end as "not defined" (1); with them it
     // converts (0) unless the table loops or overflows on the text (3, 4).
     bool expected = complete ? rc == 0 || rc == 3 || rc == 4 : rc == 1;

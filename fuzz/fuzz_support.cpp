@@ -1,7 +1,7 @@
 #include "fuzz_support.h"
 
 #include "driver.h"
-#include "exit.h"
+#include "fatal.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -81,18 +81,22 @@ int open_files()
     return n;
 }
 
-int compile_text(const std::string &text, std::string &bytes)
+int compile_text(const std::string &text, std::string &bytes, std::string *report)
 {
     std::string written;
     int files = open_files();
     int rc = 0;
+    if (report)
+        report->clear();
     try {
-        bytes = compile_memory(text, &written);
-    } catch (const program_exit &e) {
+        bytes = siftcomp::compile_memory(text, &written);
+    } catch (const sift::fatal_error &e) {
         bytes.clear();
         if (!written.empty())
             finding("a failed compile (exit code %d) left %zu bytes written", e.rc, written.size());
         rc = e.rc;
+        if (report)
+            *report = e.report;
     }
     if (open_files() > files)
         finding("a compile (exit code %d) left a file open", rc);

@@ -29,24 +29,34 @@ std::string read_fixture(const std::string &name);
 std::string scratch_file(const std::string &name, const std::string &bytes);
 
 // Compiles parameter text in process. Returns 0 and the binary parameter
-// file in bytes, or the exit code of the fatal error; a failed compile must
-// leave nothing written behind (else a finding).
-int compile_text(const std::string &text, std::string &bytes);
+// file in bytes, or the exit code of the fatal error, whose text for standard
+// error goes to *report when report is not null; a failed compile must leave
+// nothing written behind (else a finding).
+int compile_text(const std::string &text, std::string &bytes, std::string *report = nullptr);
 
 // Sets the environment of in-process converter runs: TFM files come only
 // from fuzz/fixtures/fonts and are never generated.
 void converter_environment();
 
-// Runs the converter in process with these arguments (the program name is
-// put in front) and returns its exit code.
-int run_converter(const std::vector<std::string> &args);
+// What a converter run in process is asked for besides its files.
+struct converter_flags {
+    bool letters_only = false;   // -l
+    bool page_numbers = false;   // -n
+    std::string output_name = "DEFAULT";
+    std::string conversion_name = "DEFAULT";
+};
 
-// Runs the converter twice with these arguments and an output file added
-// at the end: once as the program runs, once with every symbol going through
-// the cascade's levels (no learnt steps, no remembered runs). The two must
-// end with the same exit code and the same output, else a finding. Returns
-// the exit code.
-int run_converter_both_ways(const std::vector<std::string> &args);
+// Converts the DVI file dvi with the parameter file table in process, as
+// the program would, and returns its exit code (the text in *text when
+// given).
+int run_converter(const std::string &table, const std::string &dvi, const converter_flags &flags,
+                  std::string *text = nullptr);
+
+// Converts twice: once as the program does, once with every symbol going
+// through the cascade's levels (no learnt steps, no remembered runs). The
+// two must end with the same exit code and the same text, else a finding.
+// Returns the exit code.
+int run_converter_both_ways(const std::string &table, const std::string &dvi, const converter_flags &flags);
 
 // Number of open file descriptors of the process: a run in process must
 // close every file it opened, or a long fuzzing run ends in failures to open.

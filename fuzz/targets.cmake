@@ -4,16 +4,14 @@
 set(SIFT_FUZZ_DIR ${CMAKE_SOURCE_DIR}/fuzz)
 set(SIFT_FUZZ_ENTRIES compile load dvi tfm roundtrip)
 
-# A copy of the compiler library for processes that hold the converter too:
-# its clashing global names get a prefix (siftcomp_names.h). Extra compile
-# options (the fuzzer's instrumentation) go in the remaining arguments.
+# A copy of the compiler library with extra compile options (the fuzzer's
+# instrumentation) in the remaining arguments.
 function(sift_fuzz_siftcomp_copy name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/siftcomp/*.cpp)
   list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/siftcomp/main.cpp)
   add_library(${name} STATIC ${sources})
-  target_compile_options(${name} PRIVATE -include ${SIFT_FUZZ_DIR}/siftcomp_names.h ${ARGN})
-  # Private: the compiler's header names (args.h, diag.h) are the
-  # converter's too.
+  target_compile_options(${name} PRIVATE ${ARGN})
+  # Private: the compiler's header names may be the converter's too.
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/siftcomp)
   target_link_libraries(${name} PUBLIC sift_common)
 endfunction()
@@ -37,9 +35,9 @@ function(sift_fuzz_support name siftcomp_lib wordsift_lib)
   target_include_directories(${name}_compiler PUBLIC ${SIFT_FUZZ_DIR} PRIVATE ${CMAKE_SOURCE_DIR}/siftcomp)
   target_compile_definitions(${name}_compiler PRIVATE SIFT_FUZZ_FIXTURES="${SIFT_FUZZ_DIR}/fixtures")
   target_compile_options(${name}_compiler PRIVATE ${ARGN})
-  target_link_libraries(${name}_compiler PUBLIC ${siftcomp_lib} sift_exit_throw)
+  target_link_libraries(${name}_compiler PUBLIC ${siftcomp_lib})
 
   add_library(${name} STATIC ${SIFT_FUZZ_DIR}/converter_support.cpp)
   target_compile_options(${name} PRIVATE ${ARGN})
-  target_link_libraries(${name} PUBLIC ${name}_compiler ${wordsift_lib} sift_exit_throw)
+  target_link_libraries(${name} PUBLIC ${name}_compiler ${wordsift_lib})
 endfunction()

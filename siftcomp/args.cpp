@@ -1,14 +1,15 @@
 #include "args.h"
 
 #include "diag.h"
-#include "exit.h"
 
 #include <cstring>
 #include <getopt.h>
 #include <unistd.h>
 
-char inp_fname[compiler_name_size];
-char out_fname[compiler_name_size];
+namespace siftcomp {
+
+char inp_fname[sift::compiler_name_size];
+char out_fname[sift::compiler_name_size];
 std::FILE *out_file;
 std::FILE *list_file = stdout;
 int logo = 1;
@@ -24,7 +25,7 @@ static const option long_options[] = {
 };
 
 // Room for a name and ".wst" within the compiler's name buffer.
-static constexpr std::size_t out_name_take = compiler_name_size - 4;
+static constexpr std::size_t out_name_take = sift::compiler_name_size - 4;
 
 void strmov(char *dst, const char *src, std::size_t size)
 {
@@ -35,6 +36,14 @@ void strmov(char *dst, const char *src, std::size_t size)
         dst[i] = src[i];
     for (; i < size; i++)
         dst[i] = '\0';
+}
+
+// An option getopt_long does not know: its line, then the usage text.
+[[noreturn]] static void unknown_option(int c)
+{
+    sift::fatal_error e = usage_error();
+    e.report.insert(0, sift::format("Unknown option -%c\n", c));
+    throw e;
 }
 
 void get_args(int argc, char **argv)
@@ -62,19 +71,18 @@ void get_args(int argc, char **argv)
             verbose++;
             break;
         default:
-            std::fprintf(stderr, "Unknown option -%c\n", optopt);
-            usage();
+            unknown_option(optopt);
         }
     }
     if (logo)
         banner();
     if (quit)
-        exit_program(0);
+        throw sift::fatal_error(0, "", "");
     int operands = argc - optind;
     if (operands < 1 || operands > 2)
         usage();
 
-    strmov(inp_fname, argv[optind], compiler_name_size);
+    strmov(inp_fname, argv[optind], sift::compiler_name_size);
     if (std::strcmp(inp_fname, "-") != 0 && access(inp_fname, R_OK) != 0)
         error(2, "Cannot open input file `%s'", inp_fname);
 
@@ -82,14 +90,16 @@ void get_args(int argc, char **argv)
         strmov(out_fname, argv[optind + 1], out_name_take);
     } else {
         strmov(out_fname, inp_fname, out_name_take);
-        fnremext(out_fname);
+        sift::fnremext(out_fname);
     }
     if (std::strcmp(out_fname, "-") == 0)
         error(1, "Output file name is missing");
-    fndefext(out_fname, "wst", compiler_name_size);
+    sift::fndefext(out_fname, "wst", sift::compiler_name_size);
 
     out_file = std::fopen(out_fname, "wb");
     if (!out_file)
         error(2, "Cannot open output file `%s'", out_fname);
     list_file = stdout;
 }
+
+} // namespace siftcomp

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdio>
 
-extern char inp_fname[compiler_name_size];
-extern char out_fname[compiler_name_size];
+namespace siftcomp {
+
+extern char inp_fname[sift::compiler_name_size];
+extern char out_fname[sift::compiler_name_size];
 extern std::FILE *out_file;    // the binary parameter file
 extern std::FILE *list_file;   // where -D lists the automata
 extern int logo;
@@ -15,8 +17,11 @@ extern int verbose;
 extern char debugging;
 
 // Reads the options and operands, prints the banner, derives the output
-// name and creates the output file.
+// name and creates the output file. -V ends the run here with exit code 0
+// and nothing more to report.
 void get_args(int argc, char **argv);
 
 // Bounded copy: at most size-1 characters, the rest of dst zero-filled.
 void strmov(char *dst, const char *src, std::size_t size);
+
+} // namespace siftcomp

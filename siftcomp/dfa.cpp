@@ -10,6 +10,11 @@
 #include <cstdio>
 #include <unordered_map>
 
+namespace siftcomp {
+
+using sift::max_u16_count;
+using sift::no_symbol;
+
 std::vector<state> state_table;
 std::vector<prod> prod_table;
 
@@ -53,56 +58,33 @@ unsigned new_state()
 
 void add_transition(unsigned from, unsigned input, unsigned output)
 {
-    std::vector<transition> &list = state_table[from].transition_table;
-    if (linear_lookups) {
-        for (const transition &t : list)
-            if (t.input == input && t.output == output)
-                return;
-    } else {
-        auto found = trans_index.find(trans_key(from, input));
-        if (found != trans_index.end() && found->second == output)
-            return;
-        trans_index.emplace(trans_key(from, input), output);
-    }
-    list.push_back(transition{input, output});
+    auto found = trans_index.find(trans_key(from, input));
+    if (found != trans_index.end() && found->second == output)
+        return;
+    trans_index.emplace(trans_key(from, input), output);
+    state_table[from].transition_table.push_back(transition{input, output});
 }
 
 unsigned add_prod(const unsigned *symbols, unsigned count)
 {
-    std::uint64_t h = 0;
-    if (linear_lookups) {
-        for (unsigned p = 0; p < prod_table.size(); p++)
-            if (prod_table[p].count == count && equal_table(prod_table[p].table, symbols, count))
-                return p;
-    } else {
-        h = prod_hash(symbols, count);
-        auto range = prod_index.equal_range(h);
-        for (auto it = range.first; it != range.second; ++it) {
-            const prod &p = prod_table[it->second];
-            if (p.count == count && equal_table(p.table, symbols, count))
-                return it->second;
-        }
+    std::uint64_t h = prod_hash(symbols, count);
+    auto range = prod_index.equal_range(h);
+    for (auto it = range.first; it != range.second; ++it) {
+        const prod &p = prod_table[it->second];
+        if (p.count == count && equal_table(p.table, symbols, count))
+            return it->second;
     }
     prod_table.push_back(prod{symbols, count});
     unsigned number = static_cast<unsigned>(prod_table.size() - 1);
-    if (!linear_lookups)
-        prod_index.emplace(h, number);
+    prod_index.emplace(h, number);
     return number;
 }
 
-// The state whose prefix is the first k input symbols of rule, whose parent
-// (the state of the first k-1 symbols) is from; no_symbol if there is none.
-static unsigned find_state(const conv *rule, unsigned k, unsigned from)
+// The state whose prefix is the prefix of state from followed by input;
+// no_symbol if there is none.
+static unsigned find_state(unsigned from, unsigned input)
 {
-    if (linear_lookups) {
-        for (unsigned s = 0; s < state_table.size(); s++) {
-            const std::vector<unsigned> &prefix = state_table[s].accept_table;
-            if (prefix.size() == k && equal_table(prefix.data(), rule->in_table, k))
-                return s;
-        }
-        return no_symbol;
-    }
-    auto found = trans_index.find(trans_key(from, rule->in_table[k - 1]));
+    auto found = trans_index.find(trans_key(from, input));
     return found == trans_index.end() ? no_symbol : found->second;
 }
 
@@ -111,7 +93,7 @@ void dfa_word(const conv *rule)
     unsigned from = 0;
     unsigned current = no_symbol;
     for (unsigned k = 1; k <= rule->in_count; k++) {
-        unsigned s = find_state(rule, k, from);
+        unsigned s = find_state(from, rule->in_table[k - 1]);
         if (s == no_symbol) {
             s = new_state();
             state_table[s].accept_table.assign(rule->in_table, rule->in_table + k);
@@ -161,7 +143,7 @@ static void check_dfa_limits(unsigned name)
     };
     for (const auto &l : limits)
         if (l.count > max_u16_count)
-            too_big("%s in conversion table `%s'", l.what, get_str(name));
+            too_big(sift::format("%s in conversion table `%s'", l.what, get_str(name)));
 }
 
 long compute_dfa(const conv *head, unsigned name)
@@ -177,3 +159,5 @@ long compute_dfa(const conv *head, unsigned name)
     reset_dfa();
     return pos;
 }
+
+} // namespace siftcomp

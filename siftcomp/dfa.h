@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace siftcomp {
+
 struct transition {
     unsigned input;    // the symbol
     unsigned output;   // the target state
@@ -37,3 +39,5 @@ unsigned add_prod(const unsigned *symbols, unsigned count);
 void list_dfa_trans(unsigned s, const transition &t);
 // Drops the automaton being built.
 void reset_dfa();
+
+} // namespace siftcomp

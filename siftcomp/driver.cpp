@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace siftcomp {
+
 void start()
 {
     reset_input();
@@ -31,11 +33,8 @@ void compile()
 std::string compile_memory(const std::string &src, std::string *written)
 {
     std::string bytes;
-    // fmemopen wants a buffer of at least one byte.
-    std::string text = src.empty() ? std::string(1, '\0') : src;
-    std::FILE *in = fmemopen(&text[0], src.size(), "r");
-    if (!in)
-        in = fmemopen(&text[0], 1, "r");
+    std::string text = src;
+    std::FILE *in = fmemopen(&text[0], text.size(), "r");
     if (!in)
         out_of_mem();
     std::FILE *saved_input = std_input;
@@ -68,3 +67,13 @@ void finish_output()
     if (failed)
         error(2, "Cannot write to output file `%s'", out_fname);
 }
+
+void abandon_output()
+{
+    if (!out_file)
+        return;
+    std::fclose(out_file);
+    out_file = nullptr;
+}
+
+} // namespace siftcomp

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+namespace siftcomp {
+
 output *output_head;
 font_or_layout *font_head;
 font_or_layout *layout_head;
@@ -75,47 +77,23 @@ void start_parse()
 
 static output *find_output(unsigned name)
 {
-    if (linear_lookups) {
-        for (output *p = output_head; p; p = p->next)
-            if (p->name == name)
-                return p;
-        return nullptr;
-    }
     auto it = output_index.find(name);
     return it == output_index.end() ? nullptr : it->second;
 }
 
 static font_or_layout *find_layout(unsigned name)
 {
-    if (linear_lookups) {
-        for (font_or_layout *p = layout_head; p; p = p->next)
-            if (p->name == name)
-                return p;
-        return nullptr;
-    }
     auto it = layout_index.find(name);
     return it == layout_index.end() ? nullptr : it->second;
 }
 
 static bool font_defined(unsigned name)
 {
-    if (linear_lookups) {
-        for (font_or_layout *p = font_head; p; p = p->next)
-            if (p->name == name)
-                return true;
-        return false;
-    }
     return font_names.count(name) != 0;
 }
 
 static conversion *find_conversion(unsigned name)
 {
-    if (linear_lookups) {
-        for (conversion *p = conversion_head; p; p = p->next)
-            if (p->name == name)
-                return p;
-        return nullptr;
-    }
     auto it = conversion_index.find(name);
     return it == conversion_index.end() ? nullptr : it->second;
 }
@@ -206,20 +184,12 @@ void parse_output()
 // Only the table being built receives pairs, so the pair index covers it.
 void add_output(output *p, unsigned from, unsigned to)
 {
-    if (linear_lookups) {
-        for (unsigned i = 0; i < p->count; i++)
-            if (p->table[2 * i] == from) {
-                p->table[2 * i + 1] = to;
-                return;
-            }
-    } else {
-        auto it = pair_index.find(from);
-        if (it != pair_index.end()) {
-            p->table[2 * it->second + 1] = to;
-            return;
-        }
-        pair_index.emplace(from, p->count);
+    auto it = pair_index.find(from);
+    if (it != pair_index.end()) {
+        p->table[2 * it->second + 1] = to;
+        return;
     }
+    pair_index.emplace(from, p->count);
     if (p->count == p->alloc) {
         p->alloc = grow_alloc(p->alloc, 16);
         p->table = static_cast<unsigned *>(prealloc(p->table, 2 * sizeof(unsigned) * p->alloc));
@@ -429,25 +399,19 @@ static bool same_rule(const conv *a, const conv *b)
 // remembered last rule cover it.
 void add_conv(conversion *dst, const conv *src)
 {
-    std::uint64_t h = 0;
-    if (linear_lookups) {
-        for (const conv *r = dst->head; r; r = r->next)
-            if (same_rule(r, src))
-                return;
-    } else {
-        h = rule_hash(src);
-        auto range = rule_index.equal_range(h);
-        for (auto it = range.first; it != range.second; ++it)
-            if (same_rule(it->second, src))
-                return;
-    }
+    std::uint64_t h = rule_hash(src);
+    auto range = rule_index.equal_range(h);
+    for (auto it = range.first; it != range.second; ++it)
+        if (same_rule(it->second, src))
+            return;
     conv *r = static_cast<conv *>(palloc(sizeof(conv)));
     *r = conv{nullptr, src->in_table, src->out_table, src->in_count, src->out_count};
-    if (!linear_lookups)
-        rule_index.emplace(h, r);
+    rule_index.emplace(h, r);
     if (rule_tail)
         rule_tail->next = r;
     else
         dst->head = r;
     rule_tail = r;
 }
+
+} // namespace siftcomp

@@ -2,6 +2,8 @@
 // tables of a parameter file in memory.
 #pragma once
 
+namespace siftcomp {
+
 struct output {
     output *next;
     unsigned *table;      // count pairs: symbol, string number of its text
@@ -61,3 +63,5 @@ void parse_conversion();
 void add_conv(conversion *dst, const conv *src);
 void parse_names(int empty, const char *type, unsigned **ptab, unsigned *pcount);
 unsigned parse_codes(int empty);
+
+} // namespace siftcomp

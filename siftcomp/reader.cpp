@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace siftcomp {
+
 input_level cur_input;
 input_level input_stack[input_depth];
 int input_sp = -1;
@@ -227,3 +229,5 @@ void get_token()
         }
     }
 }
+
+} // namespace siftcomp

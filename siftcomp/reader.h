@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+namespace siftcomp {
+
 // One open input file.
 struct input_level {
     char *fname = nullptr;  // own copy of the name, for diagnostics
@@ -41,3 +43,5 @@ void get_token();
 // Closes every level still open (after a fatal error in a test or fuzz run)
 // and empties the stack.
 void reset_input();
+
+} // namespace siftcomp

@@ -9,6 +9,12 @@
 #include <cstdio>
 #include <cstring>
 
+namespace siftcomp {
+
+using sift::max_u16_count;
+using sift::reserved_count;
+using sift::reserved_strings;
+
 unsigned char **str_pool;
 std::uint32_t *str_length;
 unsigned *str_next;
@@ -119,3 +125,5 @@ int equal_table(const unsigned *p1, const unsigned *p2, unsigned count)
             return 0;
     return 1;
 }
+
+} // namespace siftcomp

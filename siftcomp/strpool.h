@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace siftcomp {
+
 constexpr unsigned str_hash_size = 1009;
 constexpr unsigned end_of_chain = 0xFFFF;
 
@@ -29,3 +31,5 @@ const char *get_str(unsigned i);
 // Writes a symbol list to list_file: "END" when empty, else "(<a>, <b>)".
 void list_table(const unsigned *tab, unsigned count);
 int equal_table(const unsigned *p1, const unsigned *p2, unsigned count);
+
+} // namespace siftcomp

@@ -2,14 +2,20 @@
 
 #include "args.h"
 #include "dfa.h"
+#include "diag.h"
 #include "strpool.h"
 #include "wst_format.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
 #include <vector>
+
+namespace siftcomp {
+
+using sift::hash_offsets;
+using sift::hash_size;
+using sift::max_u16_count;
 
 file_positions mem_header;
 std::string *out_mem;
@@ -33,18 +39,18 @@ void write_bytes(const void *src, std::size_t n)
 void write_u16(unsigned n)
 {
     unsigned char b[2];
-    put_u16(b, n & 0xFFFF);
+    sift::put_u16(b, n & 0xFFFF);
     write_bytes(b, 2);
 }
 
 void write_u32(std::uint32_t n)
 {
     unsigned char b[4];
-    put_u32(b, n);
+    sift::put_u32(b, n);
     write_bytes(b, 4);
 }
 
-[[noreturn]] static void refuse(const char *msg);
+[[noreturn]] static void refuse(const std::string &msg);
 
 // Current position; positions are 32-bit in the file.
 static long out_tell()
@@ -74,14 +80,14 @@ static void out_seek_end()
 void write_pad()
 {
     static const unsigned char zeros[4] = {0, 0, 0, 0};
-    unsigned n = pad_length(static_cast<unsigned long>(out_tell()));
+    unsigned n = sift::pad_length(static_cast<unsigned long>(out_tell()));
     if (n)
         write_bytes(zeros, n);
 }
 
 // Empties the output, so that no file breaking the format stays behind, and
 // ends the run with msg and exit code 3.
-[[noreturn]] static void refuse(const char *msg)
+[[noreturn]] static void refuse(const std::string &msg)
 {
     if (out_mem) {
         out_mem->clear();
@@ -91,19 +97,12 @@ void write_pad()
         if (ftruncate(fileno(out_file), 0) == 0)
             std::rewind(out_file);
     }
-    error(3, "%s", msg);
+    error(3, "%s", msg.c_str());
 }
 
-void too_big(const char *what_fmt, ...)
+void too_big(const std::string &what)
 {
-    char what[400];
-    std::va_list ap;
-    va_start(ap, what_fmt);
-    std::vsnprintf(what, sizeof what, what_fmt, ap);
-    va_end(ap);
-    char msg[500];
-    std::snprintf(msg, sizeof msg, "Too many %s (at most 65535 fit in a binary parameter file)", what);
-    refuse(msg);
+    refuse("Too many " + what + " (at most 65535 fit in a binary parameter file)");
 }
 
 // ---- limits -----------------------------------------------------------------
@@ -125,16 +124,16 @@ static void check_limits()
             for (unsigned c = 0; c < 256; c++)
                 size += p->encoding->lengths[c];
             if (size > max_u16_count)
-                too_big("symbols in %s table `%s'", l.kind, get_str(p->name));
+                too_big(sift::format("symbols in %s table `%s'", l.kind, get_str(p->name)));
         }
         if (entries > max_u16_count)
-            too_big("%s tables", l.kind);
+            too_big(std::string(l.kind) + " tables");
     }
     unsigned long outputs = 0, conversions = 0;
     for (const output *p = output_head; p; p = p->next) {
         outputs++;
         if (p->count > max_u16_count)
-            too_big("entries in output table `%s'", get_str(p->name));
+            too_big(sift::format("entries in output table `%s'", get_str(p->name)));
     }
     if (outputs > max_u16_count)
         too_big("output tables");
@@ -150,7 +149,7 @@ static void check_limits()
 
 void write_header()
 {
-    write_bytes(header, sizeof header);
+    write_bytes(sift::header, sizeof sift::header);
     write_u32(mem_header.pos_str);
     write_u32(mem_header.pos_conv);
     write_u32(mem_header.pos_font);
@@ -278,7 +277,7 @@ void write_output(output *p)
 {
     std::uint32_t hash_offset[hash_offsets];
     std::vector<unsigned> index;
-    bucket_sort(p->count, [p](unsigned i) { return output_bucket(p->table[2 * i]); }, hash_offset, index);
+    bucket_sort(p->count, [p](unsigned i) { return sift::output_bucket(p->table[2 * i]); }, hash_offset, index);
     p->pos = out_tell();
     write_u16(p->count);
     for (unsigned k = 0; k < p->count; k++) {
@@ -350,7 +349,7 @@ long write_dfa()
     std::uint32_t hash_offset[hash_offsets];
     std::vector<unsigned> index;
     bucket_sort(trans_total,
-                [&htrans_table](unsigned i) { return trans_bucket(htrans_table[i].state, htrans_table[i].input); },
+                [&htrans_table](unsigned i) { return sift::trans_bucket(htrans_table[i].state, htrans_table[i].input); },
                 hash_offset, index);
     for (unsigned k = 0; k < trans_total; k++) {
         const htrans &h = htrans_table[index[k]];
@@ -400,3 +399,5 @@ void compute()
     out_seek(0);
     write_header();
 }
+
+} // namespace siftcomp

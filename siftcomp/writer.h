@@ -2,12 +2,13 @@
 // filling in placeholders by seeking back.
 #pragma once
 
-#include "diag.h"
 #include "parser.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+namespace siftcomp {
 
 struct file_positions {
     std::uint32_t pos_str;
@@ -41,4 +42,6 @@ void write_pad();
 // A count beyond what the format's 16-bit fields hold: empties the output
 // (so no file that breaks the format is left behind) and ends the run with
 // "Too many <what> (at most 65535 fit in a binary parameter file)", exit 3.
-[[noreturn]] void too_big(const char *what_fmt, ...) SIFT_PRINTF(1, 2);
+[[noreturn]] void too_big(const std::string &what);
+
+} // namespace siftcomp

@@ -1,94 +1,68 @@
 #include "cascade.h"
 
-#include "args.h"
-#include "diag.h"
-#include "loader.h"
-#include "memo.h"
-#include "output.h"
-#include "wst_format.h"
+#include "errors.h"
 
 #include <cstring>
 
-automaton *auto0;
-int automatons;
-bool short_path;
+namespace wordsift {
 
-// How many END symbols one level may be fed at the end of the document
-// before the conversion table is taken to loop.
-constexpr unsigned end_feed_limit = 1000;
+namespace {
+
 // How many symbols the short path may keep waiting before it leaves the
 // rest to automaton_feed.
 constexpr int short_path_waiting = 32;
 
-void cascade_reset()
+automaton *new_automaton(unsigned level)
 {
-    while (auto0) {
-        automaton *next = auto0->next;
-        xfree(auto0);
-        auto0 = next;
-    }
-    automatons = 0;
-    auto0 = create_automaton(0);
-    short_path = !letters_only;
-    memo_reset();
-}
-
-automaton *create_automaton(unsigned level)
-{
-    automaton *ap = xalloc<automaton>(1);
-    ap->next = nullptr;
+    automaton *ap = new automaton;
     ap->len = ap->read = ap->ptr = ap->state = 0;
     ap->level = level;
     ap->more_flag = 0;
-    automatons++;
     return ap;
 }
 
-static inline bool passes_as_letter(unsigned symbol)
+} // namespace
+
+cascade::cascade(const parameter_tables &tables, text_output &out, bool letters_only)
+    : t_(tables), out_(out), letters_only_(letters_only)
 {
-    return symbol == sym_newpage || symbol == sym_newline || symbol == sym_wordspace || symbol == sym_end ||
-           letters_table[symbol];
+    levels_.emplace_back(new_automaton(0));
+    frames_.resize(64);
 }
 
-static inline void put_input(automaton *ap, unsigned input)
+automaton *cascade::next_level(automaton *ap)
+{
+    if (ap->level + 1 < levels_.size())
+        return levels_[ap->level + 1].get();
+    levels_.emplace_back(new_automaton(ap->level + 1));
+    return levels_.back().get();
+}
+
+bool cascade::passes_as_letter(unsigned symbol) const
+{
+    return symbol == sym_newpage || symbol == sym_newline || symbol == sym_wordspace || symbol == sym_end ||
+           t_.letters_table[symbol];
+}
+
+void cascade::put_input(automaton *ap, unsigned input)
 {
     if (ap->read == dfa_buffer_size)
-        error(4, "DFA buffer overflow");
+        fail(4, "DFA buffer overflow");
     ap->input[ap->read++] = input;
 }
 
 // A level passing a symbol on waits until the next level has processed it
 // completely. Rather than one nested call per level, which a table with
 // thousands of levels would turn into a stack overflow, the levels in
-// progress are kept on this stack of frames, each with its own step counter.
-struct level_frame {
-    automaton *ap;
-    int steps;
-};
-static level_frame *frame_stack;
-static std::size_t frame_capacity;
-
-static level_frame *grow_frames()
-{
-    std::size_t capacity = frame_capacity ? 2 * frame_capacity : 64;
-    level_frame *bigger = xalloc<level_frame>(capacity);
-    if (frame_capacity)
-        std::memcpy(bigger, frame_stack, frame_capacity * sizeof *bigger);
-    xfree(frame_stack);
-    frame_stack = bigger;
-    frame_capacity = capacity;
-    return bigger;
-}
-
-void automaton_feed(automaton *first, unsigned input)
+// progress are kept on a stack of frames, each with its own step counter.
+void cascade::automaton_feed(automaton *first, unsigned input)
 {
     put_input(first, input);
-    level_frame *stack = frame_capacity ? frame_stack : grow_frames();
     std::size_t depth = 1;
-    stack[0] = {first, 0};
+    frames_[0] = {first, 0};
     while (depth) {
-        automaton *ap = stack[depth - 1].ap;
-        int steps = stack[depth - 1].steps;
+        automaton *ap = frames_[depth - 1].ap;
+        int steps = frames_[depth - 1].steps;
         // The level's counters live in locals while it runs and go back to
         // the record before anything else can look at it.
         unsigned *buf = ap->input;
@@ -102,9 +76,9 @@ void automaton_feed(automaton *first, unsigned input)
                 break;
             }
             if (++steps > dfa_step_limit)
-                error(3, "Loop in conversion table?");
+                fail(3, "Loop in conversion table?");
 
-            unsigned target = find_transition(state, buf[ptr]);
+            unsigned target = t_.find_transition(state, buf[ptr]);
             if (target != no_symbol) {
                 state = target;
                 ptr++;
@@ -114,17 +88,17 @@ void automaton_feed(automaton *first, unsigned input)
             // No transition: decide about the buffered symbols. A default
             // production replaces the symbols that led to this state (none
             // in state 0, where ptr is 0).
-            unsigned production = def_table[state];
+            unsigned production = t_.def_table[state];
             unsigned len = production != no_symbol ? ptr : 0;
             static const unsigned nonletter[1] = {sym_nonletter};
             const unsigned *insert = nullptr;
             unsigned insert_count = 0;
             unsigned passed = no_symbol;
             if (len != 0) {
-                insert = prod_table[production].table;
-                insert_count = prod_table[production].count;
+                insert = t_.prod_table[production].table;
+                insert_count = t_.prod_table[production].count;
                 ap->more_flag = 1;
-            } else if (letters_only && !passes_as_letter(buf[0])) {
+            } else if (letters_only_ && !passes_as_letter(buf[0])) {
                 len = 1;
                 insert = nonletter;
                 insert_count = 1;
@@ -140,7 +114,7 @@ void automaton_feed(automaton *first, unsigned input)
             // right direction beats a library call for so few.
             read -= len;
             if (read + insert_count > dfa_buffer_size)
-                error(4, "DFA buffer overflow");
+                fail(4, "DFA buffer overflow");
             if (insert_count < len) {
                 for (unsigned i = 0; i < read; i++)
                     buf[insert_count + i] = buf[len + i];
@@ -160,19 +134,17 @@ void automaton_feed(automaton *first, unsigned input)
             ap->ptr = 0;
             ap->state = 0;
             if (!ap->more_flag) {
-                output(passed);
+                out_.symbol(passed);
                 continue;
             }
-            if (!ap->next) {
-                if (ap->level + 1 >= dfa_level_limit)
-                    error(3, "Loop in conversion table?");
-                ap->next = create_automaton(ap->level + 1);
-            }
-            put_input(ap->next, passed);
-            stack[depth - 1].steps = steps;
-            if (depth == frame_capacity)
-                stack = grow_frames();
-            stack[depth++] = {ap->next, 0};
+            if (ap->level + 1 >= levels_.size() && ap->level + 1 >= dfa_level_limit)
+                fail(3, "Loop in conversion table?");
+            automaton *next = next_level(ap);
+            put_input(next, passed);
+            frames_[depth - 1].steps = steps;
+            if (depth == frames_.size())
+                frames_.resize(2 * frames_.size());
+            frames_[depth++] = {next, 0};
             break;
         }
     }
@@ -185,7 +157,7 @@ void automaton_feed(automaton *first, unsigned input)
 // (and far below its step and buffer limits). A level in any other
 // situation gets the symbol through automaton_feed, which handles it and
 // every level below it.
-void feed_levels(automaton *ap, unsigned n)
+void cascade::feed_levels(automaton *ap, unsigned n)
 {
     // When a level passes on two symbols, the second waits here until the
     // levels below have done everything with the first.
@@ -199,7 +171,7 @@ void feed_levels(automaton *ap, unsigned n)
         bool passed = true;
         unsigned second = no_symbol;   // passed on after n
         if (ap->read == 0) {
-            unsigned t = start_trans[n];
+            unsigned t = t_.start_trans[n];
             if (t != no_symbol) {
                 ap->input[0] = n;
                 ap->read = ap->ptr = 1;
@@ -207,8 +179,8 @@ void feed_levels(automaton *ap, unsigned n)
                 passed = false;
             }
             // Else n starts no left side and is passed on.
-        } else if (ap->read == 1 && def_table[ap->state] == no_symbol) {
-            unsigned t = state_filter[ap->state] >> (n % 64) & 1 ? find_transition(ap->state, n) : no_symbol;
+        } else if (ap->read == 1 && t_.def_table[ap->state] == no_symbol) {
+            unsigned t = t_.state_filter[ap->state] >> (n % 64) & 1 ? t_.find_transition(ap->state, n) : no_symbol;
             if (t != no_symbol) {
                 ap->input[1] = n;
                 ap->read = ap->ptr = 2;
@@ -218,7 +190,7 @@ void feed_levels(automaton *ap, unsigned n)
                 // The held symbol is passed on and n is scanned from state
                 // 0: held, or passed on after it.
                 unsigned held = ap->input[0];
-                unsigned t0 = start_trans[n];
+                unsigned t0 = t_.start_trans[n];
                 if (t0 != no_symbol) {
                     ap->input[0] = n;
                     ap->state = t0;
@@ -240,12 +212,10 @@ void feed_levels(automaton *ap, unsigned n)
 
         if (passed) {
             if (!ap->more_flag) {
-                output(n);
-                output(second);
+                out_.symbol(n);
+                out_.symbol(second);
             } else {
-                if (!ap->next)
-                    ap->next = create_automaton(ap->level + 1);
-                ap = ap->next;
+                ap = next_level(ap);
                 if (second != no_symbol)
                     waiting[waiting_count++] = {ap, second};
                 continue;
@@ -259,37 +229,93 @@ void feed_levels(automaton *ap, unsigned n)
     }
 }
 
-void cascade_feed(unsigned n)
+void cascade::feed(unsigned n)
 {
-    if (short_path)
-        feed_levels(auto0, n);
+    if (letters_only_)
+        automaton_feed(levels_[0].get(), n);
     else
-        automaton_feed(auto0, n);
+        feed_levels(levels_[0].get(), n);
 }
 
 // Feeds END into ap as long as it holds symbols and the first is not END.
-// A feed that leaves the level as it was would repeat forever, and so would
-// a longer cycle; both end the run as a loop in the table.
-static void flush_level(automaton *ap)
+// What a feed does to a level depends only on the symbols it holds (its
+// state follows from them, and whether it passes symbols on changes only
+// where they go), so when the level comes back to what it held after an
+// earlier feed, it would repeat forever: a loop in the table. Repeats are
+// found by comparing with a copy taken after 1, 2, 4, 8, ... feeds. Between
+// feeds a level holds a prefix of some left side, one per state of the
+// table, so a loop shows within twice as many feeds as the table has
+// states, and a flush that ends needs fewer feeds than that.
+void cascade::flush_level(automaton *ap)
 {
-    unsigned feeds = 0;
+    struct held {
+        unsigned read;
+        unsigned input[dfa_buffer_size];
+    };
+    auto take = [ap](held &h) {
+        h.read = ap->read;
+        std::memcpy(h.input, ap->input, ap->read * sizeof h.input[0]);
+    };
+    auto same = [ap](const held &h) {
+        return h.read == ap->read && std::memcmp(h.input, ap->input, h.read * sizeof h.input[0]) == 0;
+    };
+    held mark;
+    take(mark);
+    unsigned long feeds = 0, next_mark = 1;
     while (ap->read != 0 && ap->input[0] != sym_end) {
-        unsigned before_read = ap->read;
-        unsigned before[dfa_buffer_size];
-        std::memcpy(before, ap->input, ap->read * sizeof before[0]);
         automaton_feed(ap, sym_end);
-        if ((ap->read == before_read && std::memcmp(before, ap->input, ap->read * sizeof before[0]) == 0) ||
-            ++feeds >= end_feed_limit)
-            error(3, "Loop in conversion table?");
+        feeds++;
+        if (same(mark))
+            fail(3, "Loop in conversion table?");
+        if (feeds == next_mark) {
+            take(mark);
+            next_mark *= 2;
+        }
     }
 }
 
-void end_of_input()
+void cascade::end_of_input()
 {
-    memo_sync();
-    flush_level(auto0);
     // A deeper level may still hold a partial match; its symbols would be
-    // lost, so each level in turn is flushed the same way.
-    for (automaton *ap = auto0->next; ap; ap = ap->next)
-        flush_level(ap);
+    // lost, so each level in turn is flushed the same way. Flushing a level
+    // may add levels below it.
+    for (std::size_t k = 0; k < levels_.size(); k++)
+        flush_level(levels_[k].get());
 }
+
+void cascade::describe(std::vector<unsigned> &words) const
+{
+    words.clear();
+    words.push_back(unsigned(levels_.size()));
+    for (const auto &level : levels_) {
+        const automaton *ap = level.get();
+        words.push_back(unsigned(ap->more_flag));
+        words.push_back(ap->read);
+        words.push_back(ap->ptr);
+        words.push_back(ap->state);
+        words.insert(words.end(), ap->input, ap->input + ap->read);
+    }
+}
+
+void cascade::restore(const unsigned *d)
+{
+    unsigned count = d[0];
+    std::size_t k = 1;
+    // Levels are never taken away while a document runs, so the levels
+    // cannot be more than the configuration has; should they be, the extra
+    // ones go.
+    levels_.resize(count);
+    for (unsigned level = 0; level < count; level++) {
+        if (!levels_[level])
+            levels_[level].reset(new_automaton(level));
+        automaton *ap = levels_[level].get();
+        ap->more_flag = int(d[k++]);
+        ap->read = d[k++];
+        ap->ptr = d[k++];
+        ap->state = d[k++];
+        std::memcpy(ap->input, &d[k], ap->read * sizeof ap->input[0]);
+        k += ap->read;
+    }
+}
+
+} // namespace wordsift

@@ -1,9 +1,18 @@
-// Font definitions, TFM metrics and font selection.
+// Font definitions of one document: TFM metrics, encodings, selection.
 #pragma once
 
-#include "loader.h"
+#include "tables.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace wordsift {
+
+class file_search;
+class reporter;
 
 // The symbols of one character code of a font (null and 0 for none).
 struct glyph_symbols {
@@ -12,14 +21,15 @@ struct glyph_symbols {
 };
 
 struct font {
-    font *next;
-    encoding *encoding_ptr;   // none (null) when no table entry matches
-    std::int32_t number;
-    std::int32_t width[256];  // DVI units
-    std::int32_t word_space;  // DVI units
-    std::int32_t back_space;  // TFM units
-    std::int32_t vert_space;  // DVI units
-    // Numbers the definitions of a run, for the table of glyph runs.
+    std::string name;                 // as the DVI file names it
+    std::int32_t number;              // k of the definition
+    std::int32_t scaled_size;         // DVI units
+    const encoding *encoding_ptr;     // none (null) when no table entry matches
+    std::int32_t width[256];          // DVI units
+    std::int32_t word_space;          // DVI units
+    std::int32_t back_space;          // TFM units
+    std::int32_t vert_space;          // DVI units
+    // Numbers the definitions of a document, for the table of glyph runs.
     std::uint32_t id;
     // Whether a glyph set where the previous one ended, in this font, gets
     // no spacing symbol before it: all three thresholds are positive.
@@ -29,22 +39,38 @@ struct font {
     glyph_symbols glyphs[256];
 };
 
-extern font *fonts;
-extern font *cur_font;
+// What the font definitions of a document need besides their own operands.
+struct font_settings {
+    double word_space_adjust = 1.0;
+    double vert_space_adjust = 0.9;
+};
 
-// Forgets every font of an earlier run.
-void fonts_reset();
-void dvi_fnt_def(unsigned cmd);
-void dvi_fnt_num(std::int32_t n);
-encoding *find_font_encoding(unsigned idx);
-encoding *find_layout_encoding(unsigned idx);
+class font_set {
+public:
+    font_set(const parameter_tables &tables, file_search &search, reporter &report, const font_settings &settings);
 
-// Truncation toward zero of a file-controlled value, saturated to the
-// 32-bit range (a NaN gives 0), so that no value can leave the range.
-std::int32_t trunc_to_int32(double value);
+    // A fnt_def: reads the TFM file of name and makes the font number k
+    // (a later definition of k replaces the earlier one for selection).
+    void define(std::int32_t k, std::int32_t checksum, std::int32_t scaled, std::int32_t design,
+                const std::string &name, std::int32_t dvi_num, std::int32_t dvi_den);
+    // The font of number k; fails when none is defined.
+    const font *select(std::int32_t k) const;
 
-// The metrics part of a font definition: reads the open tfm_file and fills
-// the widths and thresholds of f for scaled size s and design size d, with
-// the DVI checksum c. path names the file in messages. The coding scheme is
-// stored in coding_scheme (40 bytes).
-void read_tfm(font *f, std::int32_t c, std::int32_t s, std::int32_t d, const char *path, char *coding_scheme);
+private:
+    std::string tfm_path_of(const std::string &tfm_name);
+
+    const parameter_tables &tables_;
+    file_search &search_;
+    reporter &report_;
+    font_settings settings_;
+    std::vector<std::unique_ptr<font>> fonts_;
+    // The newest definition of each font number, so that selecting a font
+    // does not walk a list that a DVI file can make as long as it likes.
+    std::unordered_map<std::int32_t, const font *> index_;
+    // The paths that the search found for the TFM names of this document: a
+    // font defined again by the same name is not searched for again, but its
+    // TFM file is read and checked anew as for any definition.
+    std::unordered_map<std::string, std::string> tfm_paths_;
+};
+
+} // namespace wordsift

@@ -1,73 +1,55 @@
 #include "spacing.h"
 
-#include "args.h"
-#include "cascade.h"
-#include "memo.h"
-#include "dvi.h"
-#include "fonts.h"
-#include "wst_format.h"
+#include <cstdio>
 
-#include <cstring>
+namespace wordsift {
 
-std::int32_t last_h, last_v;
-font *last_font;
-char page_number_str[1025];
-
-void spacing_reset()
+spacing::spacing(learnt_steps &steps, glyph_runs &runs, page_state &page, text_origin &origin, bool track_origins,
+                 reporter &report, bool verbose)
+    : track_origins_(track_origins), steps_(steps), runs_(runs), page_(page), origin_(origin), report_(report),
+      verbose_(verbose)
 {
-    last_h = last_v = 0;
-    last_font = nullptr;
-    page_number_str[0] = '\0';
 }
 
-void dvi_rule(int move)
+void spacing::note_origin(const font *f, std::int32_t h, std::int32_t v, unsigned symbol)
 {
-    dvi_get4();   // the height is not used
-    std::int32_t width = dvi_get4();
-    if (move)
-        position.h = dvi_add(position.h, width);
+    origin_.h = h;
+    origin_.v = v;
+    origin_.font_ptr = f;
+    origin_.advance = 0;
+    origin_.breaks = pending_breaks_;
+    if (symbol == sym_newline)
+        origin_.breaks |= break_line;
+    else if (symbol == sym_wordspace)
+        origin_.breaks |= break_word_space;
+    pending_breaks_ = 0;
 }
 
-void dvi_right(std::int32_t b)
+void spacing::page_start(const std::int32_t counts[10])
 {
-    position.h = dvi_add(position.h, b);
-}
+    page_.record.index = ++pages_;
+    for (int i = 0; i < 10; i++)
+        page_.record.counts[i] = counts[i];
+    origin_.page = &page_.record;
 
-void dvi_down(std::int32_t a)
-{
-    position.v = dvi_add(position.v, a);
-}
-
-void dvi_start_page()
-{
-    std::int32_t count[10];
-    for (std::int32_t &c : count)
-        c = dvi_get4();
-    dvi_get4();   // pointer to the previous page
     int j = 9;
-    while (j > 0 && count[j] == 0)
+    while (j > 0 && counts[j] == 0)
         j--;
-    char *p = page_number_str;
-    for (int i = 0; i <= j; i++)
-        p += std::sprintf(p, i ? ".%ld" : "%ld", long(count[i]));
-
-    if (verbose) {
-        int len = int(p - page_number_str);
-        if (column != 0) {
-            if (column + len + 3 > 79) {
-                std::fputc('\n', stderr);
-                column = 0;
-            } else {
-                std::fputc(' ', stderr);
-                column++;
-            }
-        }
-        std::fprintf(stderr, "[%s]", page_number_str);
-        column += len + 2;
+    std::string &number = page_.number;
+    number.clear();
+    for (int i = 0; i <= j; i++) {
+        char text[16];
+        std::snprintf(text, sizeof text, i ? ".%ld" : "%ld", long(counts[i]));
+        number += text;
     }
+    if (verbose_)
+        report_.page_started(number);
 }
 
-void dvi_end_page()
+void spacing::page_end()
 {
-    convert_code(sym_newpage);
+    pending_breaks_ |= break_page;
+    steps_.feed(sym_newpage);
 }
+
+} // namespace wordsift

@@ -1,81 +1,120 @@
-// Rebuilding word spaces, line breaks and pages from glyph positions.
+// Rebuilding word spaces, line breaks and pages from glyph positions: the
+// spacing symbols before each glyph, then the glyph's own symbols.
 #pragma once
 
-#include "memo.h"
-#include "dvi.h"
 #include "fonts.h"
-#include "wst_format.h"
+#include "glyph_runs.h"
+#include "learnt_steps.h"
+#include "output.h"
+#include "report.h"
+#include "sink.h"
 
 #include <cstdint>
 
-extern std::int32_t last_h, last_v;
-extern font *last_font;
-extern char page_number_str[1025];
+namespace wordsift {
 
-void spacing_reset();
-// Comparisons are made in 64 bits, so that negating a threshold or taking
-// the size of a vertical distance cannot overflow.
-inline bool word_gap(const font *f, std::int64_t dh)
-{
-    return dh >= f->word_space || dh <= -std::int64_t(f->back_space);
-}
+class spacing {
+public:
+    // verbose: each page's number goes to the reporter as the page begins.
+    // track_origins: origin is kept up to date for each glyph.
+    spacing(learnt_steps &steps, glyph_runs &runs, page_state &page, text_origin &origin, bool track_origins,
+            reporter &report, bool verbose);
 
-// The spacing symbol before a glyph in font f (null when no font is
-// selected), from the distance to where the previous glyph ended.
-__attribute__((always_inline)) inline void spacing_before_glyph(const font *f)
-{
-    std::int32_t dh32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(position.h) - static_cast<std::uint32_t>(last_h));
-    std::int32_t dv32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(position.v) - static_cast<std::uint32_t>(last_v));
-    std::int64_t dv = dv32 < 0 ? -std::int64_t(dv32) : std::int64_t(dv32);
+    // START, before the first page.
+    void start() { steps_.feed(sym_start); }
 
-    // Mostly the previous glyph was in the same font, whose tests need to
-    // be made once only.
-    unsigned spacing = no_symbol;
-    if (f && f == last_font) {
-        if (dv >= f->vert_space)
-            spacing = sym_newline;
-        else if (word_gap(f, dh32))
-            spacing = sym_wordspace;
-    } else {
-        const font *other = last_font;
-        if ((f && dv >= f->vert_space) || (other && dv >= other->vert_space))
-            spacing = sym_newline;
-        else if ((f && word_gap(f, dh32)) || (other && word_gap(other, dh32)))
-            spacing = sym_wordspace;
+    // A glyph: code n of font f (null when no font is selected) at (h, v).
+    // Returns h after it: moved by the glyph's width when move is set.
+    __attribute__((always_inline)) std::int32_t glyph(const font *f, std::int32_t n, std::int32_t h,
+                                                      std::int32_t v, bool move)
+    {
+        before_glyph(f, h, v);
+        if (n >= 0 && n <= 255 && f) {
+            if (track_origins_)
+                origin_.advance = move ? f->width[n] : 0;
+            feed_glyph_symbols(steps_, *f, unsigned(n));
+            if (move)
+                h = dvi_add(h, f->width[n]);
+        }
+        last_h_ = h;
+        last_v_ = v;
+        last_font_ = f;
+        return h;
     }
-    if (spacing != no_symbol)
-        convert_code(spacing);
-}
 
-// The symbols of glyph n of font f, and its advance when move is set.
-__attribute__((always_inline)) inline void glyph_symbols_and_move(const font *f, std::int32_t n, int move)
-{
-    const glyph_symbols g = f->glyphs[n];
-    if (g.count == 1) {
-        convert_code(g.symbols[0]);
-    } else {
-        for (unsigned i = 0; i < g.count; i++)
-            convert_code(g.symbols[i]);
+    // Whether runs of set_char codes may go to glyph_run (in a font whose
+    // glyphs join quietly): runs are remembered.
+    bool takes_runs() const { return runs_.enabled(); }
+
+    // A run of set_char codes in font f from (h, v); returns h after it.
+    __attribute__((always_inline)) std::int32_t glyph_run(const font &f, const glyph_run &r, std::int32_t h,
+                                                          std::int32_t v)
+    {
+        before_glyph(&f, h, v);
+        h = runs_.set(f, r, h);
+        last_h_ = h;
+        last_v_ = v;
+        last_font_ = &f;
+        return h;
     }
-    if (move)
-        position.h = dvi_add(position.h, f->width[n]);
-}
 
-// A glyph: the spacing symbol before it, its symbols, its advance. Inline:
-// the DVI reader calls it for nearly every command.
-__attribute__((always_inline)) inline void dvi_set_char(std::int32_t n, int move)
-{
-    font *f = cur_font;
-    spacing_before_glyph(f);
-    if (n >= 0 && n <= 255 && f)
-        glyph_symbols_and_move(f, n, move);
-    last_h = position.h;
-    last_v = position.v;
-    last_font = f;
-}
+    // bop with its ten \count values; eop; the postamble.
+    void page_start(const std::int32_t counts[10]);
+    void page_end();
+    void end_of_document() { steps_.end_of_input(); }
 
-void dvi_rule(int move);
-void dvi_right(std::int32_t b);
-void dvi_down(std::int32_t a);
-void dvi_start_page();
-void dvi_end_page();
+private:
+    // Comparisons are made in 64 bits, so that negating a threshold or
+    // taking the size of a vertical distance cannot overflow.
+    static bool word_gap(const font *f, std::int64_t dh)
+    {
+        return dh >= f->word_space || dh <= -std::int64_t(f->back_space);
+    }
+
+    // The spacing symbol before a glyph in font f at (h, v), from the
+    // distance to where the previous glyph ended.
+    __attribute__((always_inline)) void before_glyph(const font *f, std::int32_t h, std::int32_t v)
+    {
+        std::int32_t dh32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(h) - static_cast<std::uint32_t>(last_h_));
+        std::int32_t dv32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(v) - static_cast<std::uint32_t>(last_v_));
+        std::int64_t dv = dv32 < 0 ? -std::int64_t(dv32) : std::int64_t(dv32);
+
+        // Mostly the previous glyph was in the same font, whose tests need
+        // to be made once only.
+        unsigned symbol = no_symbol;
+        if (f && f == last_font_) {
+            if (dv >= f->vert_space)
+                symbol = sym_newline;
+            else if (word_gap(f, dh32))
+                symbol = sym_wordspace;
+        } else {
+            const font *other = last_font_;
+            if ((f && dv >= f->vert_space) || (other && dv >= other->vert_space))
+                symbol = sym_newline;
+            else if ((f && word_gap(f, dh32)) || (other && word_gap(other, dh32)))
+                symbol = sym_wordspace;
+        }
+        if (track_origins_)
+            note_origin(f, h, v, symbol);
+        if (symbol != no_symbol)
+            steps_.feed(symbol);
+    }
+
+    void note_origin(const font *f, std::int32_t h, std::int32_t v, unsigned symbol);
+
+    // Whether the origins of text are kept up to date: only a sink that
+    // wants them pays for them.
+    bool track_origins_;
+    learnt_steps &steps_;
+    glyph_runs &runs_;
+    page_state &page_;
+    text_origin &origin_;
+    reporter &report_;
+    bool verbose_;
+    std::int32_t last_h_ = 0, last_v_ = 0;
+    const font *last_font_ = nullptr;
+    unsigned pending_breaks_ = 0;
+    std::uint32_t pages_ = 0;
+};
+
+} // namespace wordsift

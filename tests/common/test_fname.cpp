@@ -1,10 +1,12 @@
-#include "exit.h"
+#include "fatal.h"
 #include "fname.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+
+using namespace sift;
 
 namespace {
 
@@ -20,14 +22,13 @@ std::string run_fndefext(const fndefext_case &c, int &rc)
     char buf[300];
     std::strcpy(buf, c.name);
     rc = 0;
-    testing::internal::CaptureStderr();
     try {
-        fndefext(buf, "dvi", c.capacity);
-    } catch (const program_exit &e) {
+        sift::fndefext(buf, "dvi", c.capacity);
+    } catch (const sift::fatal_error &e) {
         rc = e.rc;
+        return e.report;
     }
-    std::string err = testing::internal::GetCapturedStderr();
-    return rc ? err : std::string(buf);
+    return std::string(buf);
 }
 
 } // namespace

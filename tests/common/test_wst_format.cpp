@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace sift;
+
 TEST(WstFormat, BucketRules)
 {
     // The 16-bit cut of state * 32 comes before the exclusive or.

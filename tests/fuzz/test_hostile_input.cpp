@@ -2,15 +2,13 @@
 // shared by many directory entries are loaded once, records that overlap
 // are refused, a count the file cannot back ends as a short read. A
 // conversion table: rewriting handed on to ever new levels ends as a loop.
-#include "args.h"
-#include "exit.h"
-#include "loader.h"
-#include "paths.h"
+#include "in_process.h"
 #include "run.h"
 
-#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+
+using namespace wordsift;
 
 static const std::string kept = std::string(SIFT_FUZZ_REGRESSIONS) + "/load/";
 static const std::string fixtures = test_source_dir() + "/../fuzz/fixtures";
@@ -23,31 +21,18 @@ static run_result convert(const std::string &table)
                        {"", {"TFMFONTS=" + fixtures + "/fonts", "MKTEXTFM=0"}, "", ""});
 }
 
-// Loads the file at path in process; returns the exit code of its fatal
-// error, or 0.
-static int load(const std::string &path)
-{
-    path_init(wordsift_path().c_str());
-    std::strcpy(dat_fname, path.c_str());
-    output_name = "DEFAULT";
-    conversion_name = "DEFAULT";
-    try {
-        load_data_file();
-        return 0;
-    } catch (const program_exit &e) {
-        return e.rc;
-    }
-}
 
 TEST(LoaderBounds, EntriesSharingARecordShareItsCopy)
 {
     // 20000 font entries point to one record of 20000 symbols, all on 255.
-    ASSERT_EQ(load(kept + "shared-record-20000-entries.wst"), 0);
-    ASSERT_EQ(font_count, 20000u);
-    for (unsigned i = 0; i < font_count; i++)
-        ASSERT_EQ(font_table[i].encoding_ptr, font_table[0].encoding_ptr) << i;
-    EXPECT_EQ(font_table[0].encoding_ptr->lengths[255], 20000u);
-    EXPECT_EQ(font_table[0].encoding_ptr->lengths[254], 0u);
+    std::shared_ptr<const parameter_tables> tables;
+    ASSERT_EQ(load_tables(kept + "shared-record-20000-entries.wst", tables), 0);
+    const std::vector<named_encoding> &fonts = tables->font_table;
+    ASSERT_EQ(fonts.size(), 20000u);
+    for (const named_encoding &f : fonts)
+        ASSERT_EQ(f.encoding_ptr, fonts[0].encoding_ptr);
+    EXPECT_EQ(fonts[0].encoding_ptr->lengths[255], 20000u);
+    EXPECT_EQ(fonts[0].encoding_ptr->lengths[254], 0u);
 }
 
 TEST(LoaderBounds, OverlappingRecordsAreRefused)
@@ -67,7 +52,8 @@ TEST(LoaderBounds, CountsBeyondTheFileAreShortReads)
     std::string bytes = read_file(kept + "shared-record-20000-entries.wst");
     std::string path = scratch_dir("loader_bounds") + "/cut.wst";
     write_file(path, bytes.substr(0, bytes.size() / 2));
-    EXPECT_EQ(load(path), 2);
+    std::shared_ptr<const parameter_tables> tables;
+    EXPECT_EQ(load_tables(path, tables), 2);
 }
 
 TEST(CascadeBounds, RewritingHandedOnWithoutEndIsALoop)

@@ -1,9 +1,8 @@
 #include "helpers.h"
 
 #include "args.h"
-#include "diag.h"
 #include "driver.h"
-#include "exit.h"
+#include "fatal.h"
 
 #include <gtest/gtest.h>
 
@@ -16,22 +15,22 @@ const std::string usage_text = banner_text +
                                "  -V, --version                     Display version number\n"
                                "  -q, --quiet                       Don't display logo\n";
 
-compiled compile_text(const std::string &src, bool debug, bool linear)
+compiled compile_text(const std::string &src, bool debug)
 {
     compiled c;
-    debugging = debug;
-    linear_lookups = linear;
+    std::string report;
+    siftcomp::debugging = debug;
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     try {
-        c.bytes = compile_memory(src);
-    } catch (const program_exit &e) {
+        c.bytes = siftcomp::compile_memory(src);
+    } catch (const sift::fatal_error &e) {
         c.rc = e.rc;
+        report = e.report;
     }
     c.listing = testing::internal::GetCapturedStdout();
-    c.err = testing::internal::GetCapturedStderr();
-    debugging = 0;
-    linear_lookups = false;
+    c.err = testing::internal::GetCapturedStderr() + report;
+    siftcomp::debugging = 0;
     return c;
 }
 
@@ -43,7 +42,7 @@ wst_file compile_valid(const std::string &src)
     return wst_read(c.bytes);
 }
 
-run_result siftcomp(const std::vector<std::string> &args, const std::string &dir, const std::string &input)
+run_result run_siftcomp(const std::vector<std::string> &args, const std::string &dir, const std::string &input)
 {
     std::vector<std::string> argv{siftcomp_path()};
     argv.insert(argv.end(), args.begin(), args.end());

@@ -11,17 +11,17 @@
 struct compiled {
     int rc = 0;              // 0, or the exit code of the fatal error
     std::string bytes;       // the binary parameter file when rc is 0
-    std::string err;         // standard error
+    std::string err;         // standard error, the report of a fatal error last
     std::string listing;     // standard output (the -D listing)
 };
-compiled compile_text(const std::string &src, bool debugging = false, bool linear = false);
+compiled compile_text(const std::string &src, bool debugging = false);
 
 // compile_text that must succeed; checks every format invariant and returns
 // the decoded file.
 wst_file compile_valid(const std::string &src);
 
 // Runs build/siftcomp with args in directory dir.
-run_result siftcomp(const std::vector<std::string> &args, const std::string &dir, const std::string &input = "");
+run_result run_siftcomp(const std::vector<std::string> &args, const std::string &dir, const std::string &input = "");
 
 // Checks the binary parameter file at path against every format invariant
 // (a gtest failure if it breaks one) and returns it decoded.

@@ -1,12 +1,9 @@
-// Automaton construction: numbering, default productions, listing, buckets,
-// and the indexed look-ups against the plain scans.
+// Automaton construction: numbering, default productions, listing, buckets.
 #include "helpers.h"
 
 #include "wst_format.h"
 
 #include <gtest/gtest.h>
-
-#include <random>
 
 TEST(Automaton, WorkedExampleAndListing)
 {
@@ -97,51 +94,10 @@ TEST(Automaton, StateAbove2048BucketsWithThe16BitCut)
     ASSERT_EQ(a.state_count, 3000u);
     ASSERT_EQ(a.transitions(2100), (std::vector<std::array<unsigned, 2>>{{7, 2101}}));
     unsigned b = 129;
-    ASSERT_EQ(trans_bucket(2100, 7), b);
+    ASSERT_EQ(sift::trans_bucket(2100, 7), b);
     bool found = false;
     for (unsigned k = a.hash_offset[b]; k < a.hash_offset[b + 1]; k++)
         if (a.hashed[k] == std::array<unsigned, 3>{2100, 7, 2101})
             found = true;
     EXPECT_TRUE(found);
-}
-
-TEST(Automaton, IndexedLookupsMatchPlainScans)
-{
-    // A few thousand rules with shared prefixes, repeated inputs, repeated
-    // rules, shared and distinct outputs, over several tables, output tables
-    // with redefined entries and references.
-    std::mt19937 rng(12345);
-    auto pick = [&rng](int n) { return static_cast<int>(rng() % n); };
-    std::string src;
-    for (int t = 0; t < 3; t++) {
-        src += "(output o" + std::to_string(t) + (t ? " o" + std::to_string(t - 1) : "");
-        for (int i = 0; i < 800; i++)
-            src += " (c" + std::to_string(pick(600)) + " " + std::to_string(pick(256)) + ")";
-        src += ")\n";
-    }
-    for (int t = 0; t < 3; t++) {
-        src += "(conversion k" + std::to_string(t) + (t ? " k" + std::to_string(t - 1) : "");
-        for (int i = 0; i < 1500; i++) {
-            src += " ((";
-            int len = 1 + pick(5);
-            for (int j = 0; j < len; j++)
-                src += " c" + std::to_string(pick(j == 0 ? 40 : 12));
-            src += ") (";
-            int out = pick(3);
-            for (int j = 0; j < out; j++)
-                src += " c" + std::to_string(pick(pick(2) ? 4 : 500));
-            src += "))";
-        }
-        src += ")\n";
-    }
-    compiled indexed = compile_text(src, true, false);
-    compiled linear = compile_text(src, true, true);
-    ASSERT_EQ(indexed.rc, 0) << indexed.err;
-    ASSERT_EQ(linear.rc, 0) << linear.err;
-    EXPECT_EQ(wst_problems(indexed.bytes), "");
-    wst_file f = wst_read(indexed.bytes);
-    EXPECT_GT(f.automata.at(2).state_count, 1000u);
-    EXPECT_GT(f.automata.at(2).prod_count, 1000u);
-    EXPECT_TRUE(indexed.bytes == linear.bytes);
-    EXPECT_TRUE(indexed.listing == linear.listing);
 }

@@ -44,7 +44,7 @@ TEST(CommandLine, BannerUsageAndVersion)
         {{"--quiet", "--verbose", "p.par"}, 0, "Parsing...\n"},
     };
     for (const auto &c : cases) {
-        run_result r = siftcomp(c.args, dir);
+        run_result r = run_siftcomp(c.args, dir);
         std::string args;
         for (const std::string &a : c.args)
             args += a + " ";
@@ -58,7 +58,7 @@ TEST(CommandLine, ProgressLinesAndListing)
 {
     std::string dir = scratch_dir("cmdline_verbose");
     write_file(dir + "/p.par", "(conversion c (a b)) (conversion <d e>)");
-    run_result r = siftcomp({"-q", "-v", "-D", "p.par"}, dir);
+    run_result r = run_siftcomp({"-q", "-v", "-D", "p.par"}, dir);
     EXPECT_EQ(r.rc, 0);
     EXPECT_EQ(r.err, "Parsing...\nComputing <c>...\nComputing <d e>...\n");
     EXPECT_EQ(r.out, "State 0:\nEND & <a> -> 1\n\nState 1:\n\nState 0:\n\n");
@@ -87,7 +87,7 @@ TEST(CommandLine, OutputNames)
         std::vector<std::string> args{"-q"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         unlink((dir + "/" + c.output).c_str());
-        run_result r = siftcomp(args, dir);
+        run_result r = run_siftcomp(args, dir);
         EXPECT_EQ(r.rc, 0) << c.output << r.err;
         check_file(dir + "/" + c.output);
     }
@@ -119,7 +119,7 @@ TEST(CommandLine, FileErrors)
     for (const auto &c : cases) {
         std::vector<std::string> args{"-q"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        run_result r = siftcomp(args, dir);
+        run_result r = run_siftcomp(args, dir);
         EXPECT_EQ(r.rc, c.rc) << c.err;
         EXPECT_EQ(r.err, c.err);
     }
@@ -128,6 +128,6 @@ TEST(CommandLine, FileErrors)
     EXPECT_EQ(read_file(dir + "/bad.wst"), "");
 
     // Without -q the banner comes first.
-    run_result r = siftcomp({"p.par", "b.bin"}, dir);
+    run_result r = run_siftcomp({"p.par", "b.bin"}, dir);
     EXPECT_EQ(r.err, banner_text + "b.bin is not a \"wst\" file name!\n");
 }

@@ -84,7 +84,7 @@ TEST(Errors, MalformedParameterFiles)
     std::string dir = scratch_dir("errors_table");
     for (const auto &c : cases) {
         write_file(dir + "/t.par", c.src);
-        run_result r = siftcomp({"-q", "t.par"}, dir);
+        run_result r = run_siftcomp({"-q", "t.par"}, dir);
         EXPECT_EQ(r.rc, 3) << c.src;
         EXPECT_EQ(r.err, "t.par:" + c.message + "\n") << c.src;
         // Nothing is written before the whole file is parsed.
@@ -126,7 +126,7 @@ TEST(Errors, IncludesAndTheirLineNumbers)
     };
     for (const auto &c : cases) {
         write_file(dir + "/t.par", c.main);
-        run_result r = siftcomp({"-q", "t.par"}, dir);
+        run_result r = run_siftcomp({"-q", "t.par"}, dir);
         EXPECT_EQ(r.rc, c.rc) << c.main;
         EXPECT_EQ(r.err, c.err) << c.main;
         if (c.rc == 0)
@@ -142,12 +142,12 @@ TEST(Errors, EightFilesOpenAtOnceButNotNine)
         write_file(dir + "/f" + std::to_string(i), "\n(include f" + std::to_string(i + 1) + ")\n(letters l" +
                                                        std::to_string(i) + ")\n");
     write_file(dir + "/f8", "(letters deep)\n");
-    run_result nine = siftcomp({"-q", "f0", "out"}, dir);
+    run_result nine = run_siftcomp({"-q", "f0", "out"}, dir);
     EXPECT_EQ(nine.rc, 3);
     EXPECT_EQ(nine.err, "f7:2: Include files nested too deeply\n");
 
     write_file(dir + "/f7", "(letters l7)\n");
-    run_result eight = siftcomp({"-q", "f0", "out"}, dir);
+    run_result eight = run_siftcomp({"-q", "f0", "out"}, dir);
     ASSERT_EQ(eight.rc, 0) << eight.err;
     wst_file f = check_file(dir + "/out.wst");
     std::string letters;
@@ -160,11 +160,11 @@ TEST(Errors, ReadErrorOfAnInputFile)
 {
     std::string dir = scratch_dir("errors_read");
     mkdir((dir + "/d").c_str(), 0755);
-    run_result r = siftcomp({"-q", "d"}, dir);
+    run_result r = run_siftcomp({"-q", "d"}, dir);
     EXPECT_EQ(r.rc, 2);
     EXPECT_EQ(r.err, "siftcomp: Error reading data file d\n");
     write_file(dir + "/t.par", "(include d)");
-    r = siftcomp({"-q", "t.par"}, dir);
+    r = run_siftcomp({"-q", "t.par"}, dir);
     EXPECT_EQ(r.rc, 2);
     EXPECT_EQ(r.err, "siftcomp: Error reading data file d\n");
 }

@@ -26,12 +26,12 @@ TEST(Format, EmptyParameterFileIs156Bytes)
     std::string expected = "wst\x01" + u32(28) + u32(154) + u32(140) + u32(144) + u32(148) + u32(152);
     expected += u16(12) + u16(80);
     unsigned off = 0;
-    for (const char *s : reserved_strings) {
+    for (const char *s : sift::reserved_strings) {
         expected += u16(off);
         off += std::string(s).size();
     }
     expected += u16(80);
-    for (const char *s : reserved_strings)
+    for (const char *s : sift::reserved_strings)
         expected += s;
     expected += std::string(2, '\0');                 // string section padding
     expected += std::string(4, '\0');                 // font directory
@@ -97,14 +97,14 @@ TEST(Format, StandardInputAsMainFile)
     std::string dir = scratch_dir("format_stdin");
     const std::string src = "(output x (A 65))\n(conversion c (A B))\n";
     write_file(dir + "/in.par", src);
-    run_result file = siftcomp({"-q", "in.par"}, dir);
-    run_result in = siftcomp({"-q", "-", "out"}, dir, src);
+    run_result file = run_siftcomp({"-q", "in.par"}, dir);
+    run_result in = run_siftcomp({"-q", "-", "out"}, dir, src);
     ASSERT_EQ(file.rc, 0) << file.err;
     ASSERT_EQ(in.rc, 0) << in.err;
     check_file(dir + "/out.wst");
     EXPECT_TRUE(read_file(dir + "/out.wst") == read_file(dir + "/in.wst"));
 
-    run_result bad = siftcomp({"-q", "-", "out"}, dir, "(letters\n(");
+    run_result bad = run_siftcomp({"-q", "-", "out"}, dir, "(letters\n(");
     EXPECT_EQ(bad.rc, 3);
     EXPECT_EQ(bad.err, "-:2: Character name or `)' expected\n");
 }

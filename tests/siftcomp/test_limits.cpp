@@ -71,7 +71,7 @@ TEST(Limits, RefusedBeyondTheFormat)
     std::string dir = scratch_dir("limits_refused");
     for (const auto &c : cases) {
         write_file(dir + "/big.par", c.src);
-        run_result r = siftcomp({"-q", "big.par"}, dir);
+        run_result r = run_siftcomp({"-q", "big.par"}, dir);
         EXPECT_EQ(r.rc, 3) << c.err;
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(read_file(dir + "/big.wst"), "") << c.err;
@@ -108,7 +108,7 @@ TEST(Limits, AcceptedUpToTheFormat)
 
     std::string dir = scratch_dir("limits_accepted");
     write_file(dir + "/max.par", src);
-    run_result r = siftcomp({"-q", "max.par"}, dir);
+    run_result r = run_siftcomp({"-q", "max.par"}, dir);
     ASSERT_EQ(r.rc, 0) << r.err;
     wst_file f = check_file(dir + "/max.wst");
     unsigned long text = 0;

@@ -50,7 +50,7 @@ TEST(Parser, ExampleParameterFile)
                "(conversion join ((f i) (f i)) (A B))\n"
                "(conversion more join (A B) (x ()))\n"
                "(include extra.txt)\n");
-    run_result r = siftcomp({"-q", "ex.par"}, dir);
+    run_result r = run_siftcomp({"-q", "ex.par"}, dir);
     ASSERT_EQ(r.rc, 0) << r.err;
     EXPECT_EQ(r.err, "");
     wst_file f = check_file(dir + "/ex.wst");

@@ -3,7 +3,7 @@
 
 #include "args.h"
 #include "driver.h"
-#include "exit.h"
+#include "fatal.h"
 #include "reader.h"
 #include "strpool.h"
 
@@ -11,6 +11,8 @@
 
 #include <cstdio>
 #include <cstring>
+
+using namespace siftcomp;
 
 namespace {
 
@@ -46,11 +48,12 @@ token_run tokenize(const std::string &text)
             r.tokens += (r.tokens.empty() ? "" : " ") + t;
         } while (token != TOKEN_EOF);
         end_input();
-    } catch (const program_exit &e) {
+    } catch (const sift::fatal_error &e) {
         r.rc = e.rc;
+        r.err = e.report;
         reset_input();
     }
-    r.err = testing::internal::GetCapturedStderr();
+    r.err = testing::internal::GetCapturedStderr() + r.err;
     std_input = saved;
     return r;
 }

@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+using namespace sift;
+
 namespace {
 
 struct cursor_reader {

@@ -42,5 +42,5 @@ inline run_result convert(const std::string &dir, std::vector<std::string> args 
 {
     args.insert(args.begin(), {"-q", "-d", dir + "/t.wst"});
     args.push_back(dir + "/in.dvi");
-    return wordsift(args, dir);
+    return run_wordsift(args, dir);
 }

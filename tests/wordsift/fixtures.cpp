@@ -454,7 +454,7 @@ std::string fixture_dir(const std::string &name, const std::map<std::string, std
     return dir;
 }
 
-run_result wordsift(const std::vector<std::string> &args, const std::string &dir, const std::vector<std::string> &env)
+run_result run_wordsift(const std::vector<std::string> &args, const std::string &dir, const std::vector<std::string> &env)
 {
     std::vector<std::string> argv{wordsift_path()};
     argv.insert(argv.end(), args.begin(), args.end());

@@ -86,7 +86,7 @@ std::string fixture_dir(const std::string &name, const std::map<std::string, std
 
 // Runs the converter with TFM files searched in dir first (and no font
 // generation), extra args before the file arguments as given.
-run_result wordsift(const std::vector<std::string> &args, const std::string &dir,
+run_result run_wordsift(const std::vector<std::string> &args, const std::string &dir,
                     const std::vector<std::string> &env = {});
 
 // Compiles parameter-file source with siftcomp into dir/name.wst.

@@ -74,7 +74,7 @@ TEST(CommandLine, BannerUsageAndExitCodes)
         std::string shown;
         for (auto &a : c.args)
             shown += "[" + a.substr(0, 20) + "] ";
-        run_result r = wordsift(c.args, dir);
+        run_result r = run_wordsift(c.args, dir);
         EXPECT_EQ(r.rc, c.rc) << shown << r.err;
         EXPECT_EQ(r.err, c.err) << shown;
         if (c.rc == 0 && c.args.size() > 1 && c.args[0] != "-V" && c.args[1] != "-V") {
@@ -88,12 +88,12 @@ TEST(CommandLine, BareNameAndNamedOutputFile)
     dvi_writer d = doc_start();
     d.text("ab").eop().post();
     std::string dir = basic_dir("cli_files", d.b);
-    run_result r = wordsift({"-q", "-dt", "in", "out"}, dir);
+    run_result r = run_wordsift({"-q", "-dt", "in", "out"}, dir);
     EXPECT_EQ(r.rc, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(read_file(dir + "/out"), "ab|");   // no extension added
 
-    r = wordsift({"-q", "-dt", "in.dvi", "--debugging"}, dir);
+    r = run_wordsift({"-q", "-dt", "in.dvi", "--debugging"}, dir);
     EXPECT_EQ(r.rc, 0);
     EXPECT_EQ(r.out, "ab|1 automatons\n");
 }
@@ -104,7 +104,7 @@ TEST(CommandLine, FullDeviceEndsWithWriteError)
     d.text("ab").eop().post();
     std::string dir = basic_dir("cli_full", d.b);
     const std::string msg = "\n*** Error while writing to output file: No space left on device\n";
-    run_result r = wordsift({"-q", "-dt", "in", "/dev/full"}, dir);
+    run_result r = run_wordsift({"-q", "-dt", "in", "/dev/full"}, dir);
     EXPECT_EQ(r.rc, 2);
     EXPECT_EQ(r.err, msg);
 
@@ -122,7 +122,7 @@ TEST(CommandLine, FullDeviceEndsWithWriteError)
         big.text("abcdefgh").right(200000);
     big.eop().post();
     write_file(dir + "/big.dvi", big.b);
-    r = wordsift({"-q", "-dt", "big", "/dev/full"}, dir);
+    r = run_wordsift({"-q", "-dt", "big", "/dev/full"}, dir);
     EXPECT_EQ(r.rc, 2);
     EXPECT_EQ(r.err, msg);
 }

@@ -202,29 +202,29 @@ TEST(Loader, FindingTheFile)
     write_file(dir + "/mine.wst", mine.bytes());
 
     // The default name in $ZELMARDIR/data.
-    run_result r = wordsift({"-q", "in"}, dir, {"ZELMARDIR=" + data});
+    run_result r = run_wordsift({"-q", "in"}, dir, {"ZELMARDIR=" + data});
     EXPECT_EQ(r.rc, 0) << r.err;
     EXPECT_EQ(r.out, "pq|");
     // -d mine and -d mine.wst open mine.wst.
-    EXPECT_EQ(wordsift({"-q", "-d", "mine", "in"}, dir).out, "Mq|");
-    EXPECT_EQ(wordsift({"-q", "-d", "mine.wst", "in"}, dir).out, "Mq|");
+    EXPECT_EQ(run_wordsift({"-q", "-d", "mine", "in"}, dir).out, "Mq|");
+    EXPECT_EQ(run_wordsift({"-q", "-d", "mine.wst", "in"}, dir).out, "Mq|");
     // A value that reads as a path list goes whole, with the extension, to
     // the search of the base format.
     write_file(dir + "/x:mine.wst", mine.bytes());
-    EXPECT_EQ(wordsift({"-q", "-d", "x:mine", "in"}, dir).out, "Mq|");
-    r = wordsift({"-q", "-d", "mine.par", "in"}, dir);
+    EXPECT_EQ(run_wordsift({"-q", "-d", "x:mine", "in"}, dir).out, "Mq|");
+    r = run_wordsift({"-q", "-d", "mine.par", "in"}, dir);
     EXPECT_EQ(r.rc, 2);
     EXPECT_EQ(r.err, "mine.par is not a \"wst\" file name!\n");
 
-    r = wordsift({"-q", "in"}, dir, {"ZELMARDIR=" + std::string(1019, 'z')});
+    r = run_wordsift({"-q", "in"}, dir, {"ZELMARDIR=" + std::string(1019, 'z')});
     EXPECT_EQ(r.rc, 2);
     EXPECT_EQ(r.err, "\n*** Path to wst file is too long\n");
-    r = wordsift({"-q", "in"}, dir, {"ZELMARDIR=" + std::string(1018, 'z')});
+    r = run_wordsift({"-q", "in"}, dir, {"ZELMARDIR=" + std::string(1018, 'z')});
     EXPECT_EQ(r.err.find("too long"), std::string::npos) << r.err;
 
     // Without -d the messages name plain.wst.
     write_file(dir + "/plain.wst", std::string("wst\1", 4) + "short");
-    r = wordsift({"-q", "in"}, dir);
+    r = run_wordsift({"-q", "in"}, dir);
     EXPECT_EQ(r.rc, 2);
     EXPECT_EQ(r.err, "\n*** Cannot read from input file `plain.wst'\n");
 }

@@ -45,7 +45,7 @@ TEST(RealTex, PlainTexDocument)
                               "Hello world, this is a test of five fine words.\n\n"
                               "Second paragraph in {\\tt typewriter} and AVAST ligatures: office, flow.\n"
                               "\\vfill\\eject\nPage two.\n\\bye\n");
-    run_result r = wordsift({"-q", "-d", "t", dvi}, dir);
+    run_result r = run_wordsift({"-q", "-d", "t", dvi}, dir);
     EXPECT_EQ(r.rc, 0) << r.err;
     // The first glyph lies a line below the top of the page, so the text
     // starts with a line break; "lig-atures" is joined again.
@@ -53,7 +53,7 @@ TEST(RealTex, PlainTexDocument)
                      "Second paragraph in typewriter and AVAST ligatures: office, flow.\f\n"
                      "Page two.\f");
 
-    r = wordsift({"-q", "-n", "-v", "-d", "t", dvi}, dir);
+    r = run_wordsift({"-q", "-n", "-v", "-d", "t", dvi}, dir);
     EXPECT_EQ(r.out, "1:\n1:Hello world, this is a test of five fine words.\n"
                      "1:Second paragraph in typewriter and AVAST ligatures: office, flow.\f\n"
                      "2:Page two.\f");
@@ -68,7 +68,7 @@ TEST(RealTex, LatexDocument)
                               "\\documentclass[12pt]{article}\\pagestyle{empty}\n"
                               "\\begin{document}\nPlain words here, 42 of them.\n\n"
                               "A second paragraph.\n\\end{document}\n");
-    run_result r = wordsift({"-q", "-d", "t", dvi, "art.txt"}, dir);
+    run_result r = run_wordsift({"-q", "-d", "t", dvi, "art.txt"}, dir);
     EXPECT_EQ(r.rc, 0) << r.err;
     EXPECT_EQ(read_file(dir + "/art.txt"), "\nPlain words here, 42 of them.\nA second paragraph.\f");
 }

@@ -1,43 +1,76 @@
-// The cascade in-process: a very deep chain of levels is walked without
-// one nested call per level.
-#include "args.h"
+// The cascade in-process: a very deep chain of levels is walked without one
+// nested call per level, and the flush at the end of the document tells a
+// table that loops from one that needs many feeds but ends.
 #include "cascade.h"
 #include "common.h"
-#include "loader.h"
-#include "memo.h"
-#include "paths.h"
+#include "document.h"
+#include "in_process.h"
 
-#include <cstring>
+using namespace wordsift;
 
 TEST(CascadeDepth, HundredThousandLevels)
 {
     std::string dir = scratch_dir("unit_cascade_depth");
     write_file(dir + "/t.wst", basic_wst().bytes());
-    path_init(wordsift_path().c_str());
-    std::string name = dir + "/t.wst";
-    std::strcpy(dat_fname, name.c_str());
-    conversion_name = output_name = "DEFAULT";
-    load_data_file();
+    std::shared_ptr<const parameter_tables> tables;
+    ASSERT_EQ(load_tables(dir + "/t.wst", tables), 0);
 
-    std::FILE *out = std::tmpfile();
-    output_file = out;
-    cascade_reset();
-    // Each level has applied a production, so it passes every symbol on.
-    automaton *ap = auto0;
-    for (int i = 1; i < 100000; i++) {
-        ap->more_flag = 1;
-        ap->next = create_automaton(ap->level + 1);
-        ap = ap->next;
+    string_sink sink;
+    page_state page;
+    text_origin origin;
+    text_output out(*tables, output_settings(), sink, page, origin);
+    cascade levels(*tables, out, false);
+    // Each level but the last has applied a production, so it passes every
+    // symbol on.
+    std::vector<unsigned> words = {100000};
+    for (int i = 0; i < 100000; i++)
+        words.insert(words.end(), {i < 99999 ? 1u : 0u, 0, 0, 0});
+    levels.restore(words.data());
+    levels.feed(tables->find_string("a"));
+    levels.feed(tables->find_string("b"));
+    out.finish();
+    EXPECT_EQ(levels.level_count(), 100000u);
+    EXPECT_EQ(sink.text, "ab");
+}
+
+// The flush with END at the end of the document. A countdown through a
+// thousand symbols (x999 END gives x998, ..., x0 END gives y) needs a
+// thousand feeds and ends; a rule that gives the level back what it held
+// before the feed, or two rules that take turns, loop.
+TEST(CascadeFlush, ManyFeedsEndButRepeatsLoop)
+{
+    std::string dir = scratch_dir("unit_cascade_flush");
+    std::string countdown = "((x0 END) (y))";
+    for (int k = 1; k < 1000; k++)
+        countdown += " ((x" + std::to_string(k) + " END) (x" + std::to_string(k - 1) + "))";
+    struct table_case {
+        std::string rules;
+        const char *first;
+        int rc;
+    } cases[] = {
+        {countdown, "x999", 0},
+        {"((x0 END) (x0))", "x0", 3},
+        {"((x0 END) (z)) ((z END) (x0))", "x0", 3},
+    };
+    for (const table_case &c : cases) {
+        compile_par(dir, "t", "(output DEFAULT (y 121) (START) (END))\n(conversion DEFAULT " + c.rules + ")\n");
+        std::shared_ptr<const parameter_tables> tables;
+        ASSERT_EQ(load_tables(dir + "/t.wst", tables), 0);
+        string_sink sink;
+        page_state page;
+        text_origin origin;
+        text_output out(*tables, output_settings(), sink, page, origin);
+        cascade levels(*tables, out, false);
+        int rc = 0;
+        try {
+            levels.feed(tables->find_string(c.first));
+            levels.end_of_input();
+        } catch (const sift::fatal_error &e) {
+            rc = e.rc;
+            EXPECT_EQ(e.message, "Loop in conversion table?");
+        }
+        out.finish();
+        EXPECT_EQ(rc, c.rc) << c.first;
+        EXPECT_EQ(sink.text, c.rc == 0 ? "y" : "") << c.first;
     }
-    convert_code(find_string("a"));
-    convert_code(find_string("b"));
-    EXPECT_EQ(automatons, 100000);
-    std::fflush(out);
-    std::rewind(out);
-    char text[8] = {};
-    EXPECT_EQ(std::fread(text, 1, sizeof text, out), 2u);
-    EXPECT_STREQ(text, "ab");
-    output_file = stdout;
-    std::fclose(out);
-    cascade_reset();
 }

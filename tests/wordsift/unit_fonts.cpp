@@ -1,39 +1,53 @@
-// The font module in-process: thresholds and widths from TFM metrics, and
-// the saturating conversion that keeps file-controlled values defined.
-#include "args.h"
-#include "dvi.h"
-#include "exit.h"
+// TFM decoding in-process: thresholds and widths from TFM metrics, the
+// saturating conversion that keeps file-controlled values defined, and the
+// files that are refused.
 #include "fixtures.h"
-#include "fonts.h"
+#include "tfm.h"
 
 #include <climits>
 #include <cmath>
 #include <gtest/gtest.h>
 
-static font read_font(const tfm_font &tfm, std::int32_t s, std::int32_t d, std::int32_t num = 25400000,
+using namespace wordsift;
+
+namespace {
+
+double word_space_adjust = 1.0;
+double vert_space_adjust = 0.9;
+
+tfm_metrics read_font(const tfm_font &tfm, std::int32_t s, std::int32_t d, std::int32_t num = 25400000,
                       std::int32_t den = 473628672)
 {
-    dvi_num = num;
-    dvi_den = den;
-    tfm_conv = (25400000.0 / dvi_num) * (dvi_den / 473628672.0) * 0.0625;
     std::string bytes = tfm.bytes();
-    tfm_file = std::tmpfile();
-    std::fwrite(bytes.data(), 1, bytes.size(), tfm_file);
-    std::rewind(tfm_file);
-    font f{};
-    char scheme[40];
-    read_tfm(&f, 0, s, d, "test.tfm", scheme);
-    std::fclose(tfm_file);
-    tfm_file = nullptr;
-    return f;
+    tfm_request r{0, s, d, num, den, word_space_adjust, vert_space_adjust};
+    return decode_tfm(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), r, "test.tfm");
 }
+
+// The message and warnings of a refused file; "" when it is accepted.
+std::string refusal(const std::string &bytes, std::vector<std::string> *warnings = nullptr)
+{
+    tfm_request r{0, 655360, 655360, 25400000, 473628672, 1.0, 0.9};
+    try {
+        tfm_metrics m = decode_tfm(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), r, "t.tfm");
+        if (warnings)
+            *warnings = m.warnings;
+        return "";
+    } catch (const tfm_error &e) {
+        EXPECT_EQ(e.rc, 6);
+        if (warnings)
+            *warnings = e.warnings;
+        return e.message;
+    }
+}
+
+} // namespace
 
 TEST(FontMetrics, WorkedExample)
 {
     word_space_adjust = 1.0;
     vert_space_adjust = 0.9;
     tfm_font tfm;   // space 262144, shrink 65536, quad 1048576, width 524288
-    font f = read_font(tfm, 655360, 655360);
+    tfm_metrics f = read_font(tfm, 655360, 655360);
     EXPECT_EQ(f.word_space, 122880);
     EXPECT_EQ(f.back_space, 943718);
     EXPECT_EQ(f.vert_space, 589824);
@@ -70,7 +84,7 @@ TEST(FontMetrics, ValuesBeyondThirtyTwoBitsSaturate)
     tfm.width_index[unsigned('b')] = 2;
     tfm.params = {0, 0x7FFFFFFF, 0, -0x7FFFFFFF, 0, -0x7FFFFFFF};
     vert_space_adjust = 10.0;
-    font f = read_font(tfm, 0x7FFFFFFF, 655360, 1, 0x7FFFFFFF);
+    tfm_metrics f = read_font(tfm, 0x7FFFFFFF, 655360, 1, 0x7FFFFFFF);
     vert_space_adjust = 0.9;
     EXPECT_EQ(f.width[unsigned('a')], INT32_MAX);
     EXPECT_EQ(f.width[unsigned('b')], INT32_MIN);
@@ -88,13 +102,57 @@ TEST(FontMetrics, ValuesBeyondThirtyTwoBitsSaturate)
 
 TEST(FontMetrics, RefusedFiles)
 {
+    tfm_font wide;
+    wide.widths.assign(257, 0);   // nw 257: more than the width table holds
+    EXPECT_EQ(refusal(wide.bytes()), "Invalid TFM file `t.tfm' (lengths)");
+
+    // bc beyond ec + 1, with lf made to match the lengths.
+    tfm_font empty;
+    std::string b = empty.bytes();
+    auto set16 = [&b](int word, unsigned v) {
+        b[2 * word] = char(v >> 8);
+        b[2 * word + 1] = char(v);
+    };
+    set16(2, 129);
+    set16(3, 127);
+    unsigned lf = (unsigned(std::uint8_t(b[0])) << 8 | std::uint8_t(b[1])) - 128 - 1;
+    set16(0, lf);
+    EXPECT_EQ(refusal(b), "Invalid TFM file `t.tfm' (lengths)");
+
+    // A coding scheme name of more than 39 bytes; a file cut short after a
+    // warning keeps the warning.
+    tfm_font scheme;
+    std::string s = scheme.bytes();
+    s[32] = char(40);
+    EXPECT_EQ(refusal(s), "Invalid TFM file `t.tfm' (coding scheme)");
+    tfm_font other;
+    other.checksum = 7;
+    std::vector<std::string> warnings;
+    EXPECT_EQ(refusal(other.bytes().substr(0, 60), &warnings), "EOF reached on TFM file");
+    EXPECT_EQ(warnings, std::vector<std::string>{"Wrong checksum (TFM file `t.tfm')"});
+}
+
+// A header of fewer than 12 words has no room for a coding scheme: the
+// font is read with none, whatever bytes follow the header.
+TEST(FontMetrics, ShortHeaderHasNoCodingScheme)
+{
     tfm_font tfm;
-    tfm.widths.assign(257, 0);
-    try {
-        read_font(tfm, 655360, 655360);
-        FAIL() << "nw 257 accepted";
-    } catch (const program_exit &e) {
-        EXPECT_EQ(e.rc, 6);
-    }
-    tfm_file = nullptr;
+    tfm.coding_scheme = "TEX TEXT";
+    std::string full = tfm.bytes();
+    tfm_request r{0, 655360, 655360, 25400000, 473628672, 1.0, 0.9};
+    tfm_metrics m = decode_tfm(reinterpret_cast<const unsigned char *>(full.data()), full.size(), r, "t.tfm");
+    EXPECT_EQ(m.coding_scheme, "TEX TEXT");
+
+    // The same font with lh = 2: the header words 2 to 11 are cut out and
+    // the character table (first byte 1, an index of width 1) follows.
+    std::string cut = full.substr(0, 24 + 8) + full.substr(24 + 48);
+    unsigned lh = 2, lf = (unsigned(std::uint8_t(full[0])) << 8 | std::uint8_t(full[1])) - 10;
+    cut[0] = char(lf >> 8);
+    cut[1] = char(lf);
+    cut[2] = char(lh >> 8);
+    cut[3] = char(lh);
+    m = decode_tfm(reinterpret_cast<const unsigned char *>(cut.data()), cut.size(), r, "t.tfm");
+    EXPECT_EQ(m.coding_scheme, "");
+    EXPECT_EQ(m.width[unsigned('a')], 327680);
+    EXPECT_EQ(m.word_space, 122880);
 }

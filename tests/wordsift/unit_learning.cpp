@@ -2,51 +2,44 @@
 // change a byte of what a document gives. Random tables and a random
 // document are converted twice in-process, learning on and off, and the two
 // results (output file and exit code) must be the same.
-#include "args.h"
 #include "common.h"
-#include "exit.h"
-#include "memo.h"
-#include "runs.h"
+#include "in_process.h"
 
 #include <cstdlib>
 #include <random>
 #include <stdexcept>
 #include <unistd.h>
 
+using namespace wordsift;
+
 namespace {
 
-int convert_in_process(std::vector<std::string> args)
+// The options of the command line's flags as used here.
+conversion_options options_of(const std::vector<std::string> &flags, bool learning)
 {
-    args.insert(args.begin(), wordsift_path());
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    try {
-        return wordsift_run(int(args.size()), argv.data());
-    } catch (const program_exit &e) {
-        return e.rc;
+    conversion_options o;
+    for (const std::string &f : flags) {
+        o.letters_only = o.letters_only || f == "-l";
+        o.page_numbers = o.page_numbers || f == "-n";
+        o.omit_unprintable = o.omit_unprintable || f == "-u";
     }
+    o.learn_steps = learning;
+    return o;
 }
 
-// The output of converting dir/in.dvi with dir/t.wst in process, learning on
+// The text of converting dir/in.dvi with dir/t.wst in process, learning on
 // or off; rc gets the exit code.
-std::string convert_with(bool learning, const std::string &dir, const std::vector<std::string> &options, int &rc)
+std::string convert_with(bool learning, const std::string &dir, const std::vector<std::string> &flags, int &rc)
 {
-    cascade_learning = learning;
-    std::vector<std::string> args = {"-q", "-d", dir + "/t.wst"};
-    args.insert(args.end(), options.begin(), options.end());
-    std::string out = dir + "/out.txt";
-    args.push_back(dir + "/in.dvi");
-    args.push_back(out);
-    rc = convert_in_process(args);
-    cascade_learning = true;
-    return read_file(out);
+    document_text d = convert_file(dir + "/t.wst", dir + "/in.dvi", options_of(flags, learning));
+    rc = d.rc;
+    return d.text;
 }
 
 // The fonts of these tests, in one folder of this process that TFM files are
-// searched in (kpathsea takes the search path once per process; the test
-// runner may run the tests in processes of their own at the same time). lt: every code 5 pt
+// searched in (the test process has one file search, made after TFMFONTS is
+// set; the test runner may run the tests in processes of their own at the
+// same time). lt: every code 5 pt
 // wide; lu: four different widths; lz: no interword space, so that no glyph
 // joins quietly.
 const std::string &fonts_dir()
@@ -148,6 +141,46 @@ std::string plain_fonts_and_output()
     return out + ")\n(font lt" + codes + ")\n(conversion DEFAULT)\n";
 }
 
+// A conversion of dir/in.dvi with dir/t.wst, learning on, kept to look at
+// its state afterwards.
+struct kept_conversion {
+    string_sink sink;
+    std::unique_ptr<conversion> doc;
+    int rc = 0;
+    kept_conversion(const std::string &dir, const std::vector<std::string> &flags)
+    {
+        struct quiet : reporter {
+            void warning(const std::string &) override {}
+        };
+        static quiet report;
+        std::shared_ptr<const parameter_tables> tables;
+        rc = load_tables(dir + "/t.wst", tables);
+        if (rc != 0)
+            return;
+        doc.reset(new conversion(tables, options_of(flags, true), test_search(), sink, report));
+        std::string bytes = read_file(dir + "/in.dvi");
+        memory_source dvi(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+        try {
+            doc->run(dvi);
+        } catch (const sift::fatal_error &e) {
+            rc = e.rc;
+        }
+    }
+};
+
+// Whether the learnt steps were in use to the end of the document.
+bool learnt_to_the_end(const std::string &dir, const std::vector<std::string> &flags)
+{
+    kept_conversion k(dir, flags);
+    return k.doc && k.doc->learning_on();
+}
+
+std::uint32_t runs_remembered(const std::string &dir)
+{
+    kept_conversion k(dir, {});
+    return k.doc ? k.doc->runs_remembered() : 0;
+}
+
 } // namespace
 
 TEST(CascadeLearning, GivesWhatTheLevelsGive)
@@ -169,7 +202,7 @@ TEST(CascadeLearning, GivesWhatTheLevelsGive)
             int rcs[2];
             for (int learning = 0; learning < 2; learning++)
                 results[learning] = convert_with(learning != 0, dir, options, rcs[learning]);
-            if (memo_config != memo_off)
+            if (learnt_to_the_end(dir, options))
                 learnt_steps++;
             EXPECT_EQ(rcs[0], rcs[1]) << "table " << table;
             EXPECT_EQ(results[0], results[1]) << "table " << table << " options " << options.size();
@@ -207,7 +240,7 @@ TEST(CascadeLearning, MoreRunsThanTheTableHolds)
     int rc_levels, rc_learnt;
     std::string levels = convert_with(false, dir, {}, rc_levels);
     std::string learnt = convert_with(true, dir, {}, rc_learnt);
-    EXPECT_EQ(runs_remembered(), run_entry_limit);
+    EXPECT_EQ(runs_remembered(dir), run_entry_limit);
     EXPECT_EQ(rc_levels, 0);
     EXPECT_EQ(rc_learnt, 0);
     EXPECT_EQ(levels.size(), std::size_t(2) * words * 7);

@@ -1,0 +1,42 @@
+#include "conversion.h"
+
+namespace wordsift {
+
+namespace {
+
+output_settings output_settings_of(const conversion_options &o)
+{
+    output_settings s;
+    s.page_numbers = o.page_numbers;
+    s.omit_unprintable = o.omit_unprintable;
+    s.line_flush = o.line_flush;
+    return s;
+}
+
+font_settings font_settings_of(const conversion_options &o)
+{
+    font_settings s;
+    s.word_space_adjust = o.word_space_adjust;
+    s.vert_space_adjust = o.vert_space_adjust;
+    return s;
+}
+
+} // namespace
+
+conversion::conversion(std::shared_ptr<const parameter_tables> tables, const conversion_options &options,
+                       file_search &search, text_sink &sink, reporter &report)
+    : tables_(std::move(tables)), out_(*tables_, output_settings_of(options), sink, page_, origin_),
+      report_(out_, report), levels_(*tables_, out_, options.letters_only),
+      steps_(levels_, out_, options.learn_steps), runs_(steps_, out_, out_.plain() && options.learn_steps),
+      fonts_(*tables_, search, report_, font_settings_of(options)),
+      layout_(steps_, runs_, page_, origin_, sink.wants_origins(), report_, options.verbose)
+{
+}
+
+void conversion::run(byte_source &in)
+{
+    dvi_reader reader(in, fonts_, layout_);
+    reader.read();
+}
+
+} // namespace wordsift

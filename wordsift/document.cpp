@@ -1,0 +1,44 @@
+#include "document.h"
+
+#include "errors.h"
+
+#include <new>
+
+namespace wordsift {
+
+namespace {
+
+class collecting_reporter : public reporter {
+public:
+    explicit collecting_reporter(std::vector<std::string> &warnings) : warnings_(warnings) {}
+    void warning(const std::string &message) override { warnings_.push_back(message); }
+
+private:
+    std::vector<std::string> &warnings_;
+};
+
+} // namespace
+
+document_text convert_document(std::shared_ptr<const parameter_tables> tables, const conversion_options &options,
+                               file_search &search, byte_source &dvi)
+{
+    document_text result;
+    string_sink sink;
+    collecting_reporter report(result.warnings);
+    conversion doc(std::move(tables), options, search, sink, report);
+    try {
+        doc.run(dvi);
+        result.levels = doc.levels();
+    } catch (const sift::fatal_error &e) {
+        result.rc = e.rc;
+        result.error = e.message;
+    } catch (const std::bad_alloc &) {
+        result.rc = 4;
+        result.error = "Out of memory";
+    }
+    doc.finish();
+    result.text = std::move(sink.text);
+    return result;
+}
+
+} // namespace wordsift
