@@ -1,6 +1,8 @@
 // The converter's command line: options, banner, usage text, file names.
 #include "common.h"
 
+#include <unistd.h>
+
 static const std::string banner_text =
     "wordsift 1.0c \nkpathsea version 3.3.1\nconverts dvi files into readable text files\n\n";
 static const std::string usage_text =
@@ -100,6 +102,8 @@ TEST(CommandLine, BareNameAndNamedOutputFile)
 
 TEST(CommandLine, FullDeviceEndsWithWriteError)
 {
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full on this system";
     dvi_writer d = doc_start();
     d.text("ab").eop().post();
     std::string dir = basic_dir("cli_full", d.b);

@@ -36,6 +36,9 @@ TEST(Dvi, Errors)
     std::string page1 = doc_start().text("ab").eop().bop({2}).text("cd").b;
     const dvi_error_case cases[] = {
         {"empty file", "", "", "EOF reached on DVI file", 5},
+        // Both identification bytes are read before either is judged.
+        {"one byte", "x", "", "EOF reached on DVI file", 5},
+        {"one byte 247", "\xF7", "", "EOF reached on DVI file", 5},
         {"wrong identification", std::string("\xF7\x03", 2) + std::string(20, '\0'), "", "Input file is not a DVI file", 5},
         {"not pre", std::string("\x01\x02", 2), "", "Input file is not a DVI file", 5},
         {"cut in the preamble", std::string("\xF7\x02\x01", 3), "", "EOF reached on DVI file", 5},

@@ -1,0 +1,97 @@
+// The converter as a library: where each piece of text came from, as a sink
+// that asks for origins receives it, and the path lists of -d.
+#include "common.h"
+#include "in_process.h"
+
+#include <tuple>
+
+using namespace wordsift;
+
+namespace {
+
+// Keeps every piece with what its origin says.
+class origin_sink : public text_sink {
+public:
+    struct piece_seen {
+        std::string text;
+        std::uint32_t page;
+        std::int32_t count0;
+        std::int32_t h, v, advance;
+        std::string font;
+        unsigned breaks;
+        bool operator==(const piece_seen &o) const
+        {
+            return std::tie(text, page, count0, h, v, advance, font, breaks) ==
+                   std::tie(o.text, o.page, o.count0, o.h, o.v, o.advance, o.font, o.breaks);
+        }
+    };
+    bool wants_origins() const override { return true; }
+    void write(const unsigned char *, std::size_t) override { ADD_FAILURE() << "text without its origin"; }
+    void piece(const unsigned char *bytes, std::size_t len, const text_origin &o) override
+    {
+        pieces.push_back({std::string(reinterpret_cast<const char *>(bytes), len), o.page ? o.page->index : 0,
+                          o.page ? o.page->counts[0] : 0, o.h, o.v, o.advance, o.font_ptr ? o.font_ptr->name : "",
+                          o.breaks});
+    }
+    std::vector<piece_seen> pieces;
+};
+
+std::ostream &operator<<(std::ostream &os, const origin_sink::piece_seen &p)
+{
+    return os << "{\"" << p.text << "\" page " << p.page << " count0 " << p.count0 << " at " << p.h << "," << p.v
+              << " +" << p.advance << " " << p.font << " breaks " << p.breaks << "}";
+}
+
+struct quiet_reporter : reporter {
+    void warning(const std::string &message) override { ADD_FAILURE() << message; }
+};
+
+} // namespace
+
+TEST(Origins, EachPieceKnowsItsPageGlyphAndBreak)
+{
+    // Two pages that both say \count0 = 1: the physical page tells them
+    // apart.
+    dvi_writer d;
+    d.pre().bop({1}).fnt_def(1, "tf").fnt(1);
+    d.text("ab").right(200000).text("c").down(655360).text("d").eop();
+    d.bop({1}).text("e").eop().post();
+    std::string dir = basic_dir("unit_origins", d.b);
+    setenv("TFMFONTS", (dir + ":").c_str(), 1);
+    setenv("MKTEXTFM", "0", 1);
+    std::shared_ptr<const parameter_tables> tables;
+    ASSERT_EQ(load_tables(dir + "/t.wst", tables), 0);
+
+    origin_sink sink;
+    quiet_reporter report;
+    conversion doc(tables, conversion_options(), test_search(), sink, report);
+    memory_source in(reinterpret_cast<const unsigned char *>(d.b.data()), d.b.size());
+    doc.run(in);
+    doc.finish();
+
+    const std::int32_t w = 327680;   // every glyph of tf is 5 pt wide
+    const std::int32_t c = 2 * w + 200000, line = 655360;
+    using p = origin_sink::piece_seen;
+    const std::vector<p> expected = {
+        {"a", 1, 1, 0, 0, w, "tf", 0},
+        {"b", 1, 1, w, 0, w, "tf", 0},
+        {" ", 1, 1, c, 0, 0, "tf", break_word_space},
+        {"c", 1, 1, c, 0, w, "tf", break_word_space},
+        {"\n", 1, 1, c + w, line, 0, "tf", break_line},
+        {"d", 1, 1, c + w, line, w, "tf", break_line},
+        {"|", 1, 1, c + w, line, w, "tf", break_line},
+        {"e", 2, 1, c + 2 * w, line, w, "tf", break_page},
+        {"|", 2, 1, c + 2 * w, line, w, "tf", break_page},
+    };
+    EXPECT_EQ(sink.pieces, expected);
+}
+
+TEST(ParameterFile, PathListsAsKpathseaSplitsThem)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"plain", false}, {"a:b", true},   {"a:", true},     {"", false},       {":", true},
+        {"{a:b}", false}, {"{a:b}:c", true}, {"a{:}", false}, {"}a:b", false}, {"{a}}:b", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(is_path_list(c.first), c.second) << c.first;
+}
