@@ -4,22 +4,17 @@
 #include "diag.h"
 #include "driver.h"
 
-#include <new>
-
 int main(int argc, char **argv)
 {
-    try {
-        siftcomp::get_args(argc, argv);
-        siftcomp::compile();
-        siftcomp::finish_output();
-        return 0;
-    } catch (const sift::fatal_error &e) {
-        sift::write_report(e.report);
-        siftcomp::abandon_output();
-        return e.rc;
-    } catch (const std::bad_alloc &) {
-        sift::write_report(siftcomp::out_of_memory_error().report);
-        siftcomp::abandon_output();
-        return 4;
-    }
+    int rc = sift::run_program(
+        [&] {
+            siftcomp::get_args(argc, argv);
+            siftcomp::compile();
+            siftcomp::finish_output();
+            return 0;
+        },
+        siftcomp::out_of_memory_error());
+    // A run that failed leaves its output file as far as it was written.
+    siftcomp::abandon_output();
+    return rc;
 }

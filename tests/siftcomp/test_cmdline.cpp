@@ -113,7 +113,6 @@ TEST(CommandLine, FileErrors)
         {{"x.y.par"}, 2, "x.y is not a \"wst\" file name!\n"},
         {{"p.par", "dir/"}, 2, "You forget to write dvi file name!\n"},
         {{"p.par", "nodir/out"}, 2, "siftcomp: Cannot open output file `nodir/out.wst'\n"},
-        {{"p.par", "full"}, 2, "siftcomp: Cannot write to output file `full.wst'\n"},
         {{"bad.par"}, 3, "bad.par:1: Character name or `)' expected\n"},
     };
     for (const auto &c : cases) {
@@ -123,6 +122,13 @@ TEST(CommandLine, FileErrors)
         EXPECT_EQ(r.rc, c.rc) << c.err;
         EXPECT_EQ(r.err, c.err);
     }
+    // A device that is full refuses the write.
+    if (access("/dev/full", W_OK) == 0) {
+        run_result full = run_siftcomp({"-q", "p.par", "full"}, dir);
+        EXPECT_EQ(full.rc, 2);
+        EXPECT_EQ(full.err, "siftcomp: Cannot write to output file `full.wst'\n");
+    }
+
     // A missing input creates no output; a bad one leaves an empty file.
     EXPECT_FALSE(exists(dir + "/missing.wst"));
     EXPECT_EQ(read_file(dir + "/bad.wst"), "");
