@@ -15,7 +15,7 @@ constexpr int short_path_waiting = 32;
 automaton *new_automaton(unsigned level)
 {
     automaton *ap = new automaton;
-    ap->len = ap->read = ap->ptr = ap->state = 0;
+    ap->read = ap->ptr = ap->state = 0;
     ap->level = level;
     ap->more_flag = 0;
     return ap;

@@ -28,7 +28,6 @@ struct automaton {
     unsigned state;
     int more_flag;
     unsigned level;
-    unsigned len;
     unsigned input[dfa_buffer_size];
 };
 

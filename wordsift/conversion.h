@@ -5,6 +5,7 @@
 
 #include "cascade.h"
 #include "dvi_reader.h"
+#include "fatal.h"
 #include "fonts.h"
 #include "glyph_runs.h"
 #include "learnt_steps.h"
@@ -67,13 +68,18 @@ public:
     std::uint32_t runs_remembered() const { return runs_.remembered(); }
 
 private:
-    // Warnings reach the reporter after the text that came before them.
+    // Warnings reach the reporter after the text that came before them. A
+    // write that fails here fails again with the next text, where it is
+    // reported; the warning is given either way.
     class flushing_reporter : public reporter {
     public:
         flushing_reporter(text_output &out, reporter &inner) : out_(out), inner_(inner) {}
         void warning(const std::string &message) override
         {
-            out_.flush();
+            try {
+                out_.flush();
+            } catch (const sift::fatal_error &) {
+            }
             inner_.warning(message);
         }
         void page_started(const std::string &number) override { inner_.page_started(number); }

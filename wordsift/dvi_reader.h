@@ -59,7 +59,7 @@ private:
     // Beyond the bytes read, the buffer has this many bytes more, so that a
     // run of glyphs can be loaded whole from any position (the bytes past
     // end_ are left over and mean nothing).
-    static constexpr std::size_t lookahead = 16;
+    static constexpr std::size_t lookahead = run_max;
     static constexpr int stack_size = 64;
 
     void refill();
