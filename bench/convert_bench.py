@@ -203,20 +203,25 @@ def startup_profile(wordsift, one, env):
         if what.startswith("PROGRAM TOTALS"):
             total = count
             continue
-        fn = re.sub(r"^.*:", "", what.split(" [")[0])
+        fn = re.sub(r"^[^:]*:", "", what.split(" [")[0])
         inclusive[fn] = max(inclusive.get(fn, 0), count)
+    # Each part by the names its function has had (the first found counts).
     parts = [
-        ("kpathsea given the program name", "kpse_set_program_name"),
-        ("parameter file found and opened: kpathsea reads", "open_data_file()"),
-        ("  its configuration and ls-R files here", "kpathsea_init_db"),
-        ("font and layout encodings loaded (load_layout)", "load_layout(unsigned int, font_or_layout*&, unsigned int&, char const*)"),
-        ("font definitions (TFM search and read)", "dvi_fnt_def(unsigned int)"),
-        ("  of which the TFM searches (kpse_find_file)", "kpse_find_file"),
+        ("kpathsea given the program name", ["kpathsea_set_program_name", "kpse_set_program_name"]),
+        ("parameter file found and opened: kpathsea reads", ["kpathsea_open_file", "open_data_file()"]),
+        ("  its configuration and ls-R files here", ["kpathsea_init_db"]),
+        ("font and layout encodings loaded (load_layout)", ["table_loader::load_layout(", "load_layout(unsigned int"]),
+        ("font definitions (TFM search and read)", ["wordsift::font_set::define(", "dvi_fnt_def(unsigned int)"]),
+        ("  of which the TFM searches (kpathsea_find_file)", ["wordsift::file_search::find_tfm(", "kpse_find_file"]),
     ]
     print("  callgrind, instructions: %d in all" % total)
-    for label, fn in parts:
-        if fn in inclusive:
-            print("    %-50s %11d  %5.1f%%" % (label, inclusive[fn], 100.0 * inclusive[fn] / total))
+    for label, names in parts:
+        for name in names:
+            found = [count for fn, count in inclusive.items() if fn.startswith(name) or name in fn]
+            if found:
+                count = max(found)
+                print("    %-50s %11d  %5.1f%%" % (label, count, 100.0 * count / total))
+                break
     os.remove(cg)
 
 
