@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(Automaton, WorkedExampleAndListing)
+TEST(Automaton, PrefixTreeDefaultsAndListing)
 {
     compiled c = compile_text("(conversion t ((a b) x) ((a c) y) (d ()) ((a b) z))", true);
     ASSERT_EQ(c.rc, 0) << c.err;

@@ -37,7 +37,7 @@ std::vector<std::string> names(const wst_file &f, const std::vector<wst_entry> &
 
 } // namespace
 
-TEST(Parser, ExampleParameterFile)
+TEST(Parser, EveryStatementKindWithAnInclude)
 {
     std::string dir = scratch_dir("parser_example");
     write_file(dir + "/extra.txt", "(letters x)\n(output extra ascii)\n");

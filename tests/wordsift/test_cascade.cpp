@@ -51,22 +51,22 @@ static void run_cases(const char *name, const std::vector<cascade_case> &cases)
 static const std::string loop = "\n*** Loop in conversion table?\n";
 static const std::string overflow = "\n*** DFA buffer overflow\n";
 
-TEST(Cascade, WorkedExamples)
+TEST(Cascade, RulesPrefixesProductionsAndLevels)
 {
-    run_cases("cascade_examples", {
-        {"1: p q -> r", "(conversion DEFAULT ((p q) r))", stream("pqs"), {"--debugging"}, "rs2 automatons\n", 0, ""},
-        {"2: p q r -> u", "(conversion DEFAULT ((p q r) u))", stream("pqs"), {"--debugging"}, "pqs1 automatons\n", 0, ""},
-        {"3: p s", "(conversion DEFAULT ((p) t) ((p q r) u))", stream("ps"), {}, "ts", 0, ""},
-        {"3: p q s", "(conversion DEFAULT ((p) t) ((p q r) u))", stream("pqs"), {}, "pqs", 0, ""},
-        {"3: p q r s", "(conversion DEFAULT ((p) t) ((p q r) u))", stream("pqrs"), {}, "us", 0, ""},
-        {"4: empty production", "(conversion DEFAULT ((p q) ()))", stream("spqt"), {"--debugging"}, "st2 automatons\n", 0, ""},
-        {"5: three levels", "(conversion DEFAULT ((p q) r) ((r r) u))", stream("pqpqt"), {"--debugging"}, "ut3 automatons\n", 0, ""},
-        {"6: letters only", "(conversion DEFAULT) (letters p q NONLETTER)", stream("p1q"), {"-l"}, "#p#q", 0, ""},
-        {"6: reserved symbols pass", "(conversion DEFAULT) (letters p q NONLETTER START)",
+    run_cases("cascade_rules", {
+        {"p q -> r", "(conversion DEFAULT ((p q) r))", stream("pqs"), {"--debugging"}, "rs2 automatons\n", 0, ""},
+        {"p q r -> u", "(conversion DEFAULT ((p q r) u))", stream("pqs"), {"--debugging"}, "pqs1 automatons\n", 0, ""},
+        {"p s", "(conversion DEFAULT ((p) t) ((p q r) u))", stream("ps"), {}, "ts", 0, ""},
+        {"p q s", "(conversion DEFAULT ((p) t) ((p q r) u))", stream("pqs"), {}, "pqs", 0, ""},
+        {"p q r s", "(conversion DEFAULT ((p) t) ((p q r) u))", stream("pqrs"), {}, "us", 0, ""},
+        {"empty production", "(conversion DEFAULT ((p q) ()))", stream("spqt"), {"--debugging"}, "st2 automatons\n", 0, ""},
+        {"three levels", "(conversion DEFAULT ((p q) r) ((r r) u))", stream("pqpqt"), {"--debugging"}, "ut3 automatons\n", 0, ""},
+        {"letters only", "(conversion DEFAULT) (letters p q NONLETTER)", stream("p1q"), {"-l"}, "#p#q", 0, ""},
+        {"reserved symbols pass", "(conversion DEFAULT) (letters p q NONLETTER START)",
          dvi_writer().pre().fnt_def(1, "tf").fnt(1).text("p").right(200000).text("q").down(655360).text("p").eop().post().b,
          {"-l"}, "p q\np|", 0, ""},
-        {"6: NONLETTER not a letter", "(conversion DEFAULT) (letters p q START)", stream("p1q"), {"-l"}, "p", 3, loop},
-        {"7: match at the end", "(conversion DEFAULT ((s NEWPAGE) t))", stream("ps", true), {}, "pt$", 0, ""},
+        {"NONLETTER not a letter", "(conversion DEFAULT) (letters p q START)", stream("p1q"), {"-l"}, "p", 3, loop},
+        {"match at the end", "(conversion DEFAULT ((s NEWPAGE) t))", stream("ps", true), {}, "pt$", 0, ""},
     });
 }
 

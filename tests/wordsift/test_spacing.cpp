@@ -15,7 +15,7 @@ static std::string gap(std::int32_t right, std::int32_t down)
     return d.b;
 }
 
-TEST(Spacing, ThresholdsOfTheWorkedExample)
+TEST(Spacing, GapsAroundEachThreshold)
 {
     struct {
         std::int32_t right, down;

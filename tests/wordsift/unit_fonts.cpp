@@ -42,7 +42,7 @@ std::string refusal(const std::string &bytes, std::vector<std::string> *warnings
 
 } // namespace
 
-TEST(FontMetrics, WorkedExample)
+TEST(FontMetrics, ThresholdsAndWidthsAtTwoSizes)
 {
     word_space_adjust = 1.0;
     vert_space_adjust = 0.9;
