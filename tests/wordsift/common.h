@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-inline wst_file basic_wst()
+inline wst_writer basic_wst()
 {
-    wst_file w;
-    wst_file::encoding_def tf{"tf", {}};
-    wst_file::output_def out{"DEFAULT", {{"NEWLINE", "\n"}, {"WORDSPACE", " "}, {"NEWPAGE", "|"}, {"START", ""}, {"END", ""}}};
+    wst_writer w;
+    wst_writer::encoding_def tf{"tf", {}};
+    wst_writer::output_def out{"DEFAULT", {{"NEWLINE", "\n"}, {"WORDSPACE", " "}, {"NEWPAGE", "|"}, {"START", ""}, {"END", ""}}};
     for (char c = 'a'; c <= 'z'; c++) {
         tf.codes[c] = {std::string(1, c)};
         out.entries.push_back({std::string(1, c), std::string(1, c)});
@@ -24,7 +24,7 @@ inline wst_file basic_wst()
 }
 
 // A folder with tf.tfm, t.wst (from w) and in.dvi (from d).
-inline std::string basic_dir(const std::string &name, const std::string &dvi, wst_file w = basic_wst(),
+inline std::string basic_dir(const std::string &name, const std::string &dvi, wst_writer w = basic_wst(),
                              const tfm_font &tfm = tfm_font())
 {
     return fixture_dir(name, {{"tf.tfm", tfm.bytes()}, {"t.wst", w.bytes()}, {"in.dvi", dvi}});

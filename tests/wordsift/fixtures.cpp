@@ -211,13 +211,13 @@ std::string tfm_font::bytes() const
 
 // ---- binary parameter file ----
 
-wst_file::wst_file()
+wst_writer::wst_writer()
     : strings{"include", "output", "layout", "font", "letters", "conversion",
               "NEWPAGE", "NEWLINE", "WORDSPACE", "START", "END", "NONLETTER"}
 {
 }
 
-unsigned wst_file::sym(const std::string &name)
+unsigned wst_writer::sym(const std::string &name)
 {
     auto it = std::find(strings.begin(), strings.end(), name);
     if (it != strings.end())
@@ -239,7 +239,7 @@ static void patch32(std::string &b, std::size_t at, std::uint32_t v)
     b.replace(at, 4, tmp);
 }
 
-std::string wst_file::bytes()
+std::string wst_writer::bytes()
 {
     // Intern every name first: the string section comes first in the file.
     for (auto &o : outputs) {

@@ -53,9 +53,9 @@ struct tfm_font {
 
 // A binary parameter file written straight from tables; conversion rules
 // are built into a prefix tree the way the compiler builds them.
-struct wst_file {
+struct wst_writer {
     std::vector<std::string> strings;   // starts with the twelve reserved ones
-    wst_file();
+    wst_writer();
     unsigned sym(const std::string &name);   // string number, added when new
 
     struct output_def {

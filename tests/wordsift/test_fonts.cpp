@@ -105,7 +105,7 @@ TEST(Fonts, NotFound)
 
 TEST(Fonts, EncodingChoiceAndSelection)
 {
-    wst_file w = basic_wst();
+    wst_writer w = basic_wst();
     // A layout for the coding scheme TEST, and fonts by other names.
     w.layouts.push_back({"TEST", {{'a', {"L"}}}});
     w.layouts.push_back({"upper", {{'a', {"U"}}}});
@@ -141,7 +141,7 @@ TEST(Fonts, EncodingChoiceAndSelection)
 
 TEST(Fonts, CaseInsensitiveFontName)
 {
-    wst_file w = basic_wst();
+    wst_writer w = basic_wst();
     tfm_font other;
     other.coding_scheme = "OTHER";
     dvi_writer d;

@@ -35,9 +35,9 @@ static dvi_writer short_doc()
 }
 
 // A table with one rule, so that the automaton has productions and targets.
-static wst_file rule_wst()
+static wst_writer rule_wst()
 {
-    wst_file w = basic_wst();
+    wst_writer w = basic_wst();
     w.conversions[0].rules = {{{"p", "q"}, {"r"}}};
     w.letters = {"p", "q"};
     return w;
@@ -161,7 +161,7 @@ TEST(Loader, DamagedFilesAreRefused)
 
 TEST(Loader, TableSelection)
 {
-    wst_file w = basic_wst();
+    wst_writer w = basic_wst();
     // Two output tables named DEFAULT: the first directory entry wins.
     w.outputs.push_back({"DEFAULT", {{"p", "second"}}});
     w.outputs.push_back({"shout", {{"p", "P"}, {"q", "Q"}}});
@@ -180,7 +180,7 @@ TEST(Loader, TableSelection)
     r = convert(dir, {"-c", "x", "-o", "y"});
     EXPECT_EQ(r.err, "\n*** Output table <y> not defined\n");
 
-    wst_file none = basic_wst();
+    wst_writer none = basic_wst();
     none.outputs[0].name = "other";
     none.conversions[0].name = "other";
     write_file(dir + "/t.wst", none.bytes());
@@ -196,7 +196,7 @@ TEST(Loader, FindingTheFile)
     std::string data = scratch_dir("loader_find_zelmar");
     std::system(("mkdir -p " + data + "/data").c_str());
     write_file(data + "/data/plain.wst", basic_wst().bytes());
-    wst_file mine = basic_wst();
+    wst_writer mine = basic_wst();
     mine.outputs[0].entries.push_back({"p", "M"});
     mine.outputs[0].entries.erase(mine.outputs[0].entries.begin() + 5 + ('p' - 'a'));
     write_file(dir + "/mine.wst", mine.bytes());

@@ -5,7 +5,7 @@ TEST(Output, PrefixesAndBracketedNames)
 {
     // START prints "s", x two newlines, e nothing; WORDSPACE and zz have no
     // text.
-    wst_file w = basic_wst();
+    wst_writer w = basic_wst();
     auto &e = w.outputs[0].entries;
     for (auto &entry : e) {
         if (entry.first == "START")
@@ -40,7 +40,7 @@ TEST(Output, PrefixesAndBracketedNames)
 TEST(Output, NamesWithZeroBytesAndRawTexts)
 {
     // A name is written up to its first zero byte; a text is written whole.
-    wst_file w = basic_wst();
+    wst_writer w = basic_wst();
     w.fonts[0].codes['y'] = {std::string("y\0z", 3)};
     for (auto &entry : w.outputs[0].entries)
         if (entry.first == "k")

@@ -8,7 +8,7 @@ using namespace wordsift;
 TEST(StringLookup, ExactAndCaseInsensitive)
 {
     std::string dir = scratch_dir("unit_lookup");
-    wst_file w = basic_wst();
+    wst_writer w = basic_wst();
     unsigned upper = w.sym("CMR10");
     unsigned lower = w.sym("cmr10");
     unsigned accented = w.sym("\xC9t");
