@@ -15,6 +15,7 @@
 #include <getopt.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -210,6 +211,28 @@ private:
     int column_ = 0;
 };
 
+// The output operand must not destroy an input: refused when it names the
+// DVI file being read (by any path), or an existing file that is a DVI file
+// (one typed as a second input, or a glob such as *.dvi that expanded to
+// two files).
+void refuse_to_overwrite_input(int dvi, const std::string &output)
+{
+    struct stat in, out;
+    if (stat(output.c_str(), &out) != 0)
+        return;   // a new file
+    if (fstat(dvi, &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+        fail(2, "Output file `" + output + "' is the input file; it is not overwritten");
+    if (!S_ISREG(out.st_mode))
+        return;
+    unsigned char id[2] = {0, 0};
+    std::FILE *f = std::fopen(output.c_str(), "rb");
+    std::size_t got = f ? std::fread(id, 1, 2, f) : 0;
+    if (f)
+        std::fclose(f);
+    if (got == 2 && id[0] == 247 && id[1] == 2)
+        fail(2, "Output file `" + output + "' is a DVI file; it is not overwritten");
+}
+
 // Files opened for the run, closed however it ends.
 struct open_files {
     int dvi = -1;
@@ -248,6 +271,7 @@ int main(int argc, char **argv)
             if (files.dvi < 0)
                 fail(2, "Cannot open input file `" + cl.dvi_name + "'");
             if (!cl.output_name.empty()) {
+                refuse_to_overwrite_input(files.dvi, cl.output_name);
                 files.output = std::fopen(cl.output_name.c_str(), "w");
                 if (!files.output)
                     fail(2, "Cannot open output file `" + cl.output_name + "'");

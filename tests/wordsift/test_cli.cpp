@@ -100,6 +100,39 @@ TEST(CommandLine, BareNameAndNamedOutputFile)
     EXPECT_EQ(r.out, "ab|1 automatons\n");
 }
 
+// An output operand that would destroy an input is refused, and the file is
+// left as it was: the DVI file itself (by another path, too), or another
+// file that is a DVI file, as a glob such as *.dvi gives. Any other existing
+// file is overwritten as always.
+TEST(CommandLine, OutputThatIsADviFileIsRefused)
+{
+    dvi_writer d = doc_start();
+    d.text("ab").eop().post();
+    std::string dir = basic_dir("cli_overwrite", d.b);
+    write_file(dir + "/other.dvi", d.b);
+    write_file(dir + "/notes.txt", "old text");
+    write_file(dir + "/short.dvi", "\xF7");
+    struct {
+        const char *output;
+        int rc;
+        std::string err;
+    } cases[] = {
+        {"in.dvi", 2, "\n*** Output file `in.dvi' is the input file; it is not overwritten\n"},
+        {"./in.dvi", 2, "\n*** Output file `./in.dvi' is the input file; it is not overwritten\n"},
+        {"other.dvi", 2, "\n*** Output file `other.dvi' is a DVI file; it is not overwritten\n"},
+        {"notes.txt", 0, ""},
+        {"short.dvi", 0, ""},   // not a DVI file: one byte only
+    };
+    for (const auto &c : cases) {
+        std::string before = read_file(dir + "/" + c.output);
+        run_result r = run_wordsift({"-q", "-dt", "in", c.output}, dir);
+        EXPECT_EQ(r.rc, c.rc) << c.output;
+        EXPECT_EQ(r.err, c.err) << c.output;
+        EXPECT_EQ(read_file(dir + "/" + c.output), c.rc ? before : "ab|") << c.output;
+    }
+    EXPECT_EQ(read_file(dir + "/in.dvi"), d.b);
+}
+
 TEST(CommandLine, FullDeviceEndsWithWriteError)
 {
     if (access("/dev/full", W_OK) != 0)
