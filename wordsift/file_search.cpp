@@ -1,5 +1,7 @@
 #include "file_search.h"
 
+#include "file_bytes.h"
+
 #include <cstdlib>
 #include <kpathsea/kpathsea.h>
 
@@ -31,10 +33,21 @@ file_search::~file_search()
     kpathsea_finish(kpse_->kpse);
 }
 
-std::string file_search::find_tfm(const std::string &tfm_name)
+std::shared_ptr<const tfm_file> file_search::tfm(const std::string &tfm_name)
 {
     std::lock_guard<std::mutex> hold(lock_);
-    return take_string(kpathsea_find_file(kpse_->kpse, tfm_name.c_str(), kpse_tfm_format, true));
+    auto known = tfm_files_.find(tfm_name);
+    if (known != tfm_files_.end())
+        return known->second;
+    std::string path = take_string(kpathsea_find_file(kpse_->kpse, tfm_name.c_str(), kpse_tfm_format, true));
+    if (path.empty())
+        return nullptr;
+    auto file = std::make_shared<tfm_file>();
+    file->path = path;
+    if (!read_file_bytes(path, file->bytes))
+        return nullptr;
+    tfm_files_.emplace(tfm_name, file);
+    return file;
 }
 
 std::string file_search::search_path(const std::string &path, const std::string &name)

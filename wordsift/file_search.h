@@ -7,8 +7,16 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace wordsift {
+
+// A TFM file as found and read.
+struct tfm_file {
+    std::string path;
+    std::vector<unsigned char> bytes;
+};
 
 class file_search {
 public:
@@ -19,8 +27,11 @@ public:
     file_search(const file_search &) = delete;
     file_search &operator=(const file_search &) = delete;
 
-    // Full path of a TFM file, or "" when it is not found.
-    std::string find_tfm(const std::string &tfm_name);
+    // The TFM file named tfm_name ("cmr10.tfm"), found and read once for
+    // all the conversions that share this search; null when it is not found
+    // or cannot be opened (a later call searches again). A read error ends
+    // the bytes, which a decoder meets as the end of the file.
+    std::shared_ptr<const tfm_file> tfm(const std::string &tfm_name);
     // name searched along path, or "".
     std::string search_path(const std::string &path, const std::string &name);
     // A file of the base format (web2c) opened for reading, or null.
@@ -30,6 +41,7 @@ private:
     struct instance;
     std::unique_ptr<instance> kpse_;
     std::mutex lock_;
+    std::unordered_map<std::string, std::shared_ptr<const tfm_file>> tfm_files_;
 };
 
 // Whether name, read as a kpathsea path list, has more than one element: it

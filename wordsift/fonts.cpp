@@ -5,7 +5,6 @@
 #include "report.h"
 #include "tfm.h"
 
-#include <cstdio>
 
 namespace wordsift {
 
@@ -15,43 +14,16 @@ font_set::font_set(const parameter_tables &tables, file_search &search, reporter
 {
 }
 
-std::string font_set::tfm_path_of(const std::string &tfm_name)
-{
-    auto known = tfm_paths_.find(tfm_name);
-    if (known != tfm_paths_.end())
-        return known->second;
-    std::string path = search_.find_tfm(tfm_name);
-    if (!path.empty())
-        tfm_paths_.emplace(tfm_name, path);
-    return path;
-}
-
-namespace {
-
-// The whole file, or false when it cannot be opened. A read error ends the
-// bytes there, which the decoder meets as the end of the file.
-bool read_file(const std::string &path, std::vector<unsigned char> &bytes)
-{
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    unsigned char block[16384];
-    std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, f)) > 0)
-        bytes.insert(bytes.end(), block, block + got);
-    std::fclose(f);
-    return true;
-}
-
-} // namespace
-
 void font_set::define(std::int32_t k, std::int32_t checksum, std::int32_t scaled, std::int32_t design,
                       const std::string &name, std::int32_t dvi_num, std::int32_t dvi_den)
 {
-    std::string path = tfm_path_of(name + ".tfm");
-    std::vector<unsigned char> bytes;
-    if (path.empty() || !read_file(path, bytes))
+    // The file is searched for and read once for all documents that share
+    // the search; every definition checks it anew.
+    std::shared_ptr<const tfm_file> file = search_.tfm(name + ".tfm");
+    if (!file)
         fail(2, "TFM file for font `" + name + "' not found");
+    const std::string &path = file->path;
+    const std::vector<unsigned char> &bytes = file->bytes;
 
     tfm_request request{checksum, scaled, design, dvi_num, dvi_den, settings_.word_space_adjust,
                         settings_.vert_space_adjust};

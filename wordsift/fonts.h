@@ -57,8 +57,6 @@ public:
     const font *select(std::int32_t k) const;
 
 private:
-    std::string tfm_path_of(const std::string &tfm_name);
-
     const parameter_tables &tables_;
     file_search &search_;
     reporter &report_;
@@ -67,10 +65,6 @@ private:
     // The newest definition of each font number, so that selecting a font
     // does not walk a list that a DVI file can make as long as it likes.
     std::unordered_map<std::int32_t, const font *> index_;
-    // The paths that the search found for the TFM names of this document: a
-    // font defined again by the same name is not searched for again, but its
-    // TFM file is read and checked anew as for any definition.
-    std::unordered_map<std::string, std::string> tfm_paths_;
 };
 
 } // namespace wordsift

@@ -1,6 +1,7 @@
 #include "parameter_file.h"
 
 #include "errors.h"
+#include "file_bytes.h"
 #include "file_search.h"
 #include "fname.h"
 
@@ -42,10 +43,7 @@ std::shared_ptr<const parameter_tables> load_parameter_file(file_search &search,
     if (!f)
         fail(2, std::string("Cannot open data file `") + dat_fname + "'");
     std::vector<unsigned char> bytes;
-    unsigned char block[65536];
-    std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, f)) > 0)
-        bytes.insert(bytes.end(), block, block + got);
+    read_stream_bytes(f, bytes);
     std::fclose(f);
     return load_parameter_tables(bytes, dat_fname, output_name, conversion_name);
 }

@@ -3,6 +3,7 @@
 #include "common.h"
 #include "in_process.h"
 
+#include <cstdio>
 #include <tuple>
 
 using namespace wordsift;
@@ -84,6 +85,35 @@ TEST(Origins, EachPieceKnowsItsPageGlyphAndBreak)
         {"|", 2, 1, c + 2 * w, line, w, "tf", break_page},
     };
     EXPECT_EQ(sink.pieces, expected);
+}
+
+// Conversions that share a file search share its TFM files: each is found
+// and read once, so a second document needs no file of its own, while every
+// definition still checks the bytes (a wrong checksum is reported each time).
+TEST(FileSearch, TfmFilesAreReadOncePerSearch)
+{
+    dvi_writer d;
+    d.pre().bop({1}).fnt_def(1, "tf", 655360, 655360, 99).fnt(1).text("ab").eop().post();
+    std::string dir = basic_dir("unit_tfm_once", d.b);
+    setenv("TFMFONTS", (dir + ":").c_str(), 1);
+    setenv("MKTEXTFM", "0", 1);
+    file_search search(wordsift_path());
+    std::shared_ptr<const parameter_tables> tables = load_parameter_file(search, dir + "/t.wst", nullptr, "DEFAULT", "DEFAULT");
+    const std::string warning = "Wrong checksum (TFM file `" + dir + "/tf.tfm')";
+    for (int round = 0; round < 2; round++) {
+        memory_source in(reinterpret_cast<const unsigned char *>(d.b.data()), d.b.size());
+        document_text t = convert_document(tables, conversion_options(), search, in);
+        EXPECT_EQ(t.rc, 0) << t.error;
+        EXPECT_EQ(t.text, "ab|");
+        EXPECT_EQ(t.warnings, std::vector<std::string>{warning});
+        std::remove((dir + "/tf.tfm").c_str());   // the second round has it from the search
+    }
+    // A search of its own does not find the file any more.
+    file_search fresh(wordsift_path());
+    memory_source in(reinterpret_cast<const unsigned char *>(d.b.data()), d.b.size());
+    document_text t = convert_document(tables, conversion_options(), fresh, in);
+    EXPECT_EQ(t.rc, 2);
+    EXPECT_EQ(t.error, "TFM file for font `tf' not found");
 }
 
 TEST(ParameterFile, PathListsAsKpathseaSplitsThem)
