@@ -1,5 +1,7 @@
 #include "conversion.h"
 
+#include "errors.h"
+
 namespace wordsift {
 
 namespace {
@@ -29,12 +31,39 @@ conversion::conversion(std::shared_ptr<const parameter_tables> tables, const con
       report_(out_, report), levels_(*tables_, out_, options.letters_only),
       steps_(levels_, out_, options.learn_steps), runs_(steps_, out_, out_.plain() && options.learn_steps),
       fonts_(*tables_, search, report_, font_settings_of(options)),
-      layout_(steps_, runs_, page_, origin_, sink.wants_origins(), report_, options.verbose)
+      layout_(steps_, runs_, page_, origin_, sink.wants_origins(), report_, options.verbose),
+      has_deadline_(options.has_deadline), deadline_(options.deadline)
 {
 }
 
+namespace {
+
+// The DVI bytes, with the time limit looked at before each block.
+class timed_source : public byte_source {
+public:
+    timed_source(byte_source &in, std::chrono::steady_clock::time_point deadline) : in_(in), deadline_(deadline) {}
+    std::size_t read(unsigned char *buffer, std::size_t max) override
+    {
+        if (std::chrono::steady_clock::now() >= deadline_)
+            fail(9, "Time limit reached");
+        return in_.read(buffer, max);
+    }
+
+private:
+    byte_source &in_;
+    std::chrono::steady_clock::time_point deadline_;
+};
+
+} // namespace
+
 void conversion::run(byte_source &in)
 {
+    if (has_deadline_) {
+        timed_source timed(in, deadline_);
+        dvi_reader reader(timed, fonts_, layout_);
+        reader.read();
+        return;
+    }
     dvi_reader reader(in, fonts_, layout_);
     reader.read();
 }

@@ -15,6 +15,7 @@
 #include "spacing.h"
 #include "tables.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,11 @@ struct conversion_options {
     // goes through the levels, which is slower and is what the learnt steps
     // are checked against.
     bool learn_steps = true;
+    // When set, the conversion stops with exit code 9 ("Time limit
+    // reached") once this time has passed; it is looked at each time the
+    // reader takes a block of the DVI file.
+    std::chrono::steady_clock::time_point deadline = {};
+    bool has_deadline = false;
 };
 
 class conversion {
@@ -63,6 +69,9 @@ public:
     // Whether the cascade's learnt steps are in use (they stop at the
     // limits of their tables).
     bool learning_on() const { return steps_.config() != learnt_steps::off; }
+
+    // The pages begun so far.
+    std::uint32_t pages() const { return layout_.pages(); }
 
     // How many runs of glyphs have been remembered.
     std::uint32_t runs_remembered() const { return runs_.remembered(); }
@@ -99,6 +108,8 @@ private:
     glyph_runs runs_;
     font_set fonts_;
     spacing layout_;
+    bool has_deadline_;
+    std::chrono::steady_clock::time_point deadline_;
 };
 
 } // namespace wordsift

@@ -37,6 +37,7 @@ document_text convert_document(std::shared_ptr<const parameter_tables> tables, c
         result.error = "Out of memory";
     }
     doc.finish();
+    result.pages = doc.pages();
     result.text = std::move(sink.text);
     return result;
 }

@@ -16,6 +16,7 @@ struct document_text {
     std::string text;                   // the text converted, up to the failure
     std::vector<std::string> warnings;  // in the order they arose
     unsigned levels = 0;                // cascade levels at the end
+    std::uint32_t pages = 0;            // pages begun
 };
 
 document_text convert_document(std::shared_ptr<const parameter_tables> tables, const conversion_options &options,

@@ -1,5 +1,6 @@
 // wordsift: converts a DVI file into text. The command line, the streams and
 // the order of the steps; the conversion itself is the library's.
+#include "batch.h"
 #include "conversion.h"
 #include "errors.h"
 #include "file_search.h"
@@ -7,14 +8,21 @@
 #include "fname.h"
 #include "parameter_file.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <getopt.h>
+#include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +74,13 @@ struct command_line {
     bool version = false;                   // -V: the banner only
     std::string dvi_name;                   // with the extension .dvi
     std::string output_name;                // empty: standard output
+    // Batch mode: every operand is an input.
+    bool batch = false;                     // --batch
+    bool json = false;                      // --json: one JSON object per document on standard output
+    std::string output_dir;                 // --output-dir: DIR/NAME.txt per document
+    batch_settings batch_run;               // -j, --timeout
+    bool batch_option_given = false;        // one of the options above, which need --batch
+    std::vector<std::string> inputs;        // operands of --batch ("-": names from standard input)
 };
 
 const struct option long_options[] = {
@@ -82,6 +97,11 @@ const struct option long_options[] = {
     {"word-space", required_argument, nullptr, 'w'},
     {"vert-space", required_argument, nullptr, 'y'},
     {"debugging", no_argument, nullptr, 'D'},
+    {"batch", no_argument, nullptr, 'B'},
+    {"json", no_argument, nullptr, 'J'},
+    {"output-dir", required_argument, nullptr, 'O'},
+    {"timeout", required_argument, nullptr, 'T'},
+    {"jobs", required_argument, nullptr, 'j'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -99,6 +119,7 @@ double get_factor(const char *text)
 command_line get_args(int argc, char **argv)
 {
     command_line cl;
+    cl.batch_run.jobs = std::max(1u, std::thread::hardware_concurrency());
     conversion_options &o = cl.options;
     optind = 0;
     opterr = 0;
@@ -106,7 +127,7 @@ command_line get_args(int argc, char **argv)
     int c;
     // The quit test comes after getopt_long, as it always has: the option
     // after -V is still read (and an unknown one still refused).
-    while ((c = getopt_long(argc, argv, "Vhc:d:lno:quvw:y:", long_options, nullptr)) != -1 && !quit) {
+    while ((c = getopt_long(argc, argv, "Vhc:d:j:lno:quvw:y:", long_options, nullptr)) != -1 && !quit) {
         switch (c) {
         case 'h':
             usage();
@@ -149,6 +170,35 @@ command_line get_args(int argc, char **argv)
         case 'D':
             cl.debugging = true;
             break;
+        case 'B':
+            cl.batch = true;
+            break;
+        case 'J':
+            cl.json = true;
+            cl.batch_option_given = true;
+            break;
+        case 'O':
+            cl.output_dir = optarg;
+            cl.batch_option_given = true;
+            break;
+        case 'T': {
+            char *end;
+            double seconds = std::strtod(optarg, &end);
+            if (*end != '\0' || !(seconds > 0 && seconds < 1e9))
+                fail(1, std::string("Invalid time limit `") + optarg + "'");
+            cl.batch_run.timeout = seconds;
+            cl.batch_option_given = true;
+            break;
+        }
+        case 'j': {
+            char *end;
+            long jobs = std::strtol(optarg, &end, 10);
+            if (*end != '\0' || jobs < 1 || jobs > 1024)
+                fail(1, std::string("Invalid number of jobs `") + optarg + "'");
+            cl.batch_run.jobs = unsigned(jobs);
+            cl.batch_option_given = true;
+            break;
+        }
         default:
             std::fprintf(stderr, "Unknown option -%c\n", optopt);
             usage();
@@ -161,6 +211,17 @@ command_line get_args(int argc, char **argv)
         return cl;
     }
     int rest = argc - optind;
+    if (cl.batch) {
+        if (rest < 1)
+            usage();
+        if (!cl.json && cl.output_dir.empty())
+            fail(1, "--batch needs --json or --output-dir");
+        for (int i = optind; i < argc; i++)
+            cl.inputs.push_back(argv[i]);
+        return cl;
+    }
+    if (cl.batch_option_given)
+        fail(1, "--json, --output-dir, --timeout and --jobs need --batch");
     if (rest < 1 || rest > 2)
         usage();
 
@@ -233,6 +294,152 @@ void refuse_to_overwrite_input(int dvi, const std::string &output)
         fail(2, "Output file `" + output + "' is a DVI file; it is not overwritten");
 }
 
+// The inputs of --batch: the operands, and for "-" the lines of standard
+// input.
+std::vector<std::string> batch_inputs(const std::vector<std::string> &operands)
+{
+    std::vector<std::string> names;
+    for (const std::string &operand : operands) {
+        if (operand != "-") {
+            names.push_back(operand);
+            continue;
+        }
+        std::string line;
+        int c;
+        while ((c = std::getchar()) != EOF) {
+            if (c != '\n') {
+                line.push_back(char(c));
+                continue;
+            }
+            if (!line.empty())
+                names.push_back(line);
+            line.clear();
+        }
+        if (!line.empty())
+            names.push_back(line);
+    }
+    return names;
+}
+
+// The name of a document's text file in --output-dir: the last component
+// of its DVI name, without the extension, and .txt.
+std::string text_file_name(const std::string &dir, const std::string &input)
+{
+    std::string base = input.substr(input.rfind('/') == std::string::npos ? 0 : input.rfind('/') + 1);
+    std::size_t dot = base.rfind('.');
+    if (dot != std::string::npos)
+        base.erase(dot);
+    return dir + "/" + base + ".txt";
+}
+
+// Documents done of all, rate, failures and time left, on one line of a
+// terminal, rewritten in place.
+class progress_line {
+public:
+    explicit progress_line(std::size_t total) : total_(total), start_(std::chrono::steady_clock::now())
+    {
+        shown_ = isatty(fileno(stderr)) != 0;
+    }
+    void update(std::size_t done, std::size_t failed)
+    {
+        if (!shown_)
+            return;
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        double rate = seconds > 0 ? double(done) / seconds : 0;
+        double left = rate > 0 ? double(total_ - done) / rate : 0;
+        std::fprintf(stderr, "\r%zu of %zu documents, %.1f/s, %zu failed, %.0f s left   ", done, total_, rate, failed,
+                     left);
+        std::fflush(stderr);
+    }
+    void end()
+    {
+        if (shown_)
+            std::fputs("\r\033[K", stderr);
+    }
+
+private:
+    std::size_t total_;
+    std::chrono::steady_clock::time_point start_;
+    bool shown_;
+};
+
+// --batch: converts every input and reports each as the command line asks.
+// Returns 0 when every document was converted, batch_failed_code otherwise.
+constexpr int batch_failed_code = 8;
+
+int run_batch_mode(const command_line &cl, file_search &search, std::shared_ptr<const parameter_tables> tables)
+{
+    std::vector<std::string> names = batch_inputs(cl.inputs);
+    if (!cl.output_dir.empty()) {
+        struct stat st;
+        if (stat(cl.output_dir.c_str(), &st) != 0 && mkdir(cl.output_dir.c_str(), 0777) != 0)
+            fail(2, "Cannot make output folder `" + cl.output_dir + "'");
+    }
+    std::size_t converted = 0, failed = 0;
+    std::map<int, std::size_t> by_code;
+    std::set<std::string> written;
+    progress_line progress(names.size());
+    run_batch(names, cl.batch_run, std::move(tables), search,
+              [&](std::size_t, const std::string &name, document_text &d) {
+                  std::string text_file;
+                  if (d.rc == 0 && !cl.output_dir.empty()) {
+                      text_file = text_file_name(cl.output_dir, name);
+                      if (!written.insert(text_file).second) {
+                          d.rc = 2;
+                          d.error = "Output file `" + text_file + "' is written for an earlier input";
+                      } else {
+                          std::FILE *f = std::fopen(text_file.c_str(), "wb");
+                          bool ok = f && std::fwrite(d.text.data(), 1, d.text.size(), f) == d.text.size();
+                          ok = f && std::fclose(f) == 0 && ok;
+                          if (!ok) {
+                              d.rc = 2;
+                              d.error = "Cannot write output file `" + text_file + "'";
+                          }
+                      }
+                  }
+                  if (d.rc == 0)
+                      converted++;
+                  else
+                      by_code[d.rc]++, failed++;
+                  if (cl.json) {
+                      nlohmann::ordered_json record;
+                      record["file"] = name;
+                      record["status"] = d.rc == 0 ? "ok" : "failed";
+                      if (d.rc != 0) {
+                          record["exit_code"] = d.rc;
+                          record["error"] = d.error;
+                      }
+                      record["pages"] = d.pages;
+                      record["warnings"] = d.warnings;
+                      if (!text_file.empty())
+                          record["output"] = text_file;
+                      else
+                          record["text"] = d.text;
+                      std::string line =
+                          record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+                      if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0)
+                          output_error();
+                  } else {
+                      for (const std::string &w : d.warnings)
+                          std::fprintf(stderr, "wordsift: %s: Warning: %s\n", name.c_str(), w.c_str());
+                      if (d.rc != 0)
+                          std::fprintf(stderr, "wordsift: %s: %s (exit code %d)\n", name.c_str(), d.error.c_str(), d.rc);
+                  }
+                  progress.update(converted + failed, failed);
+              });
+    progress.end();
+    std::string summary = sift::format("wordsift: %zu converted, %zu failed", converted, failed);
+    const char *sep = " (";
+    for (const auto &code : by_code) {
+        summary += sift::format("%sexit code %d: %zu", sep, code.first, code.second);
+        sep = ", ";
+    }
+    if (!by_code.empty())
+        summary += ")";
+    std::fprintf(stderr, "%s\n", summary.c_str());
+    return failed ? batch_failed_code : 0;
+}
+
 // Files opened for the run, closed however it ends.
 struct open_files {
     int dvi = -1;
@@ -267,6 +474,13 @@ int main(int argc, char **argv)
             command_line cl = get_args(argc, argv);
             if (cl.version)
                 return 0;
+            if (cl.batch) {
+                search.reset(new file_search(argv[0]));
+                std::signal(SIGPIPE, SIG_IGN);
+                auto tables = load_parameter_file(*search, cl.parameter_file, std::getenv("ZELMARDIR"),
+                                                  cl.options.output_name, cl.options.conversion_name);
+                return run_batch_mode(cl, *search, tables);
+            }
             files.dvi = open(cl.dvi_name.c_str(), O_RDONLY);
             if (files.dvi < 0)
                 fail(2, "Cannot open input file `" + cl.dvi_name + "'");

@@ -63,6 +63,9 @@ public:
     void page_end();
     void end_of_document() { steps_.end_of_input(); }
 
+    // The pages begun so far.
+    std::uint32_t pages() const { return pages_; }
+
 private:
     // Comparisons are made in 64 bits, so that negating a threshold or
     // taking the size of a vertical distance cannot overflow.
