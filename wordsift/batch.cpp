@@ -16,7 +16,8 @@ namespace wordsift {
 namespace {
 
 document_text convert_named(const std::string &given, const batch_settings &settings,
-                            const std::shared_ptr<const parameter_tables> &tables, file_search &search)
+                            const std::shared_ptr<const parameter_tables> &tables, file_search &search,
+                            learnt_knowledge &kept)
 {
     document_text failed;
     char name[sift::converter_name_size];
@@ -47,7 +48,7 @@ document_text convert_named(const std::string &given, const batch_settings &sett
                                std::chrono::duration<double>(settings.timeout));
     }
     fd_source in(fd);
-    document_text d = convert_document(tables, options, search, in);
+    document_text d = convert_document(tables, options, search, in, &kept);
     close(fd);
     return d;
 }
@@ -72,6 +73,9 @@ void run_batch(const std::vector<std::string> &names, const batch_settings &sett
 
     bool stop = false;   // the caller's handling failed: no more documents
     auto work = [&] {
+        // What the cascade learns is kept from one document to the next of
+        // this thread: every document has the same tables and options.
+        learnt_knowledge kept;
         for (;;) {
             std::size_t index;
             {
@@ -83,7 +87,7 @@ void run_batch(const std::vector<std::string> &names, const batch_settings &sett
             }
             document_text d;
             try {
-                d = convert_named(names[index], settings, tables, search);
+                d = convert_named(names[index], settings, tables, search, kept);
             } catch (const std::bad_alloc &) {
                 d.rc = 4;
                 d.error = "Out of memory";

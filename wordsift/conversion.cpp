@@ -26,10 +26,10 @@ font_settings font_settings_of(const conversion_options &o)
 } // namespace
 
 conversion::conversion(std::shared_ptr<const parameter_tables> tables, const conversion_options &options,
-                       file_search &search, text_sink &sink, reporter &report)
+                       file_search &search, text_sink &sink, reporter &report, learnt_knowledge *kept)
     : tables_(std::move(tables)), out_(*tables_, output_settings_of(options), sink, page_, origin_),
       report_(out_, report), levels_(*tables_, out_, options.letters_only),
-      steps_(levels_, out_, options.learn_steps), runs_(steps_, out_, out_.plain() && options.learn_steps),
+      steps_(levels_, out_, options.learn_steps, kept), runs_(steps_, out_, out_.plain() && options.learn_steps),
       fonts_(*tables_, search, report_, font_settings_of(options)),
       layout_(steps_, runs_, page_, origin_, sink.wants_origins(), report_, options.verbose),
       has_deadline_(options.has_deadline), deadline_(options.deadline)

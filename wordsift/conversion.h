@@ -49,8 +49,10 @@ struct conversion_options {
 
 class conversion {
 public:
+    // kept: what the cascade learnt in earlier documents converted with the
+    // same tables and options (see learnt_knowledge); null to start afresh.
     conversion(std::shared_ptr<const parameter_tables> tables, const conversion_options &options,
-               file_search &search, text_sink &sink, reporter &report);
+               file_search &search, text_sink &sink, reporter &report, learnt_knowledge *kept = nullptr);
     conversion(const conversion &) = delete;
     conversion &operator=(const conversion &) = delete;
 

@@ -20,12 +20,12 @@ private:
 } // namespace
 
 document_text convert_document(std::shared_ptr<const parameter_tables> tables, const conversion_options &options,
-                               file_search &search, byte_source &dvi)
+                               file_search &search, byte_source &dvi, learnt_knowledge *kept)
 {
     document_text result;
     string_sink sink;
     collecting_reporter report(result.warnings);
-    conversion doc(std::move(tables), options, search, sink, report);
+    conversion doc(std::move(tables), options, search, sink, report, kept);
     try {
         doc.run(dvi);
         result.levels = doc.levels();

@@ -19,8 +19,10 @@ struct document_text {
     std::uint32_t pages = 0;            // pages begun
 };
 
+// kept: what the cascade learnt in earlier documents with the same tables
+// and options, taken over and grown (null: start afresh).
 document_text convert_document(std::shared_ptr<const parameter_tables> tables, const conversion_options &options,
-                               file_search &search, byte_source &dvi);
+                               file_search &search, byte_source &dvi, learnt_knowledge *kept = nullptr);
 
 // A text sink that keeps the text in a string.
 class string_sink : public text_sink {

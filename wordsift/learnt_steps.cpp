@@ -1,6 +1,7 @@
 #include "learnt_steps.h"
 
 #include <cstring>
+#include <utility>
 
 namespace wordsift {
 
@@ -27,15 +28,39 @@ std::uint32_t hash_words(const unsigned *w, std::size_t n)
 
 } // namespace
 
-learnt_steps::learnt_steps(cascade &levels, text_output &out, bool enabled) : levels_(levels), out_(out)
+learnt_steps::learnt_steps(cascade &levels, text_output &out, bool enabled, learnt_knowledge *kept)
+    : levels_(levels), out_(out), kept_(enabled ? kept : nullptr)
 {
-    config_start_.assign(1, 0);
-    config_slots_.assign(1024, 0);
-    grow_table();
+    if (kept_ && !kept_->table.empty()) {
+        swap_knowledge(*kept_);
+    } else {
+        config_start_.assign(1, 0);
+        config_slots_.assign(1024, 0);
+        grow_table();
+    }
+    // The levels as created: configuration 0, whatever was learnt before.
     levels_.describe(description_);
     levels_config_ = config_ = number_of_description();
     if (!enabled)
         levels_config_ = config_ = off;
+}
+
+learnt_steps::~learnt_steps()
+{
+    if (kept_)
+        swap_knowledge(*kept_);
+}
+
+void learnt_steps::swap_knowledge(learnt_knowledge &k)
+{
+    table_.swap(k.table);
+    std::swap(mask_, k.mask);
+    std::swap(shift_, k.shift);
+    std::swap(entry_count_, k.entry_count);
+    config_words_.swap(k.config_words);
+    config_start_.swap(k.config_start);
+    config_slots_.swap(k.config_slots);
+    long_symbols_.swap(k.long_symbols);
 }
 
 void learnt_steps::place_config(std::uint32_t number)

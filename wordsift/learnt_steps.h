@@ -34,6 +34,19 @@ struct learnt_step {
     std::uint64_t text;
 };
 
+// What the cascade has learnt, kept from one document for the next: valid
+// only for documents converted with the same tables and options.
+struct learnt_knowledge {
+    std::vector<learnt_step> table;
+    std::uint32_t mask = 0;
+    unsigned shift = 0;
+    std::uint32_t entry_count = 0;
+    std::vector<unsigned> config_words;
+    std::vector<std::uint32_t> config_start;
+    std::vector<std::uint32_t> config_slots;
+    std::vector<unsigned> long_symbols;
+};
+
 class learnt_steps {
 public:
     static constexpr std::uint32_t free_key = 0xFFFFFFFFu;
@@ -44,8 +57,13 @@ public:
     static constexpr std::uint32_t off = 0xFFFF;
 
     // enabled: whether steps are learnt at all; off, every symbol goes
-    // through the levels.
-    learnt_steps(cascade &levels, text_output &out, bool enabled);
+    // through the levels. kept: what earlier documents (with the same
+    // tables and options) learnt, taken over for this one and handed back,
+    // grown, when it ends; null to start afresh.
+    learnt_steps(cascade &levels, text_output &out, bool enabled, learnt_knowledge *kept = nullptr);
+    ~learnt_steps();
+    learnt_steps(const learnt_steps &) = delete;
+    learnt_steps &operator=(const learnt_steps &) = delete;
 
     // Feeds symbol n into the cascade.
     __attribute__((always_inline)) void feed(unsigned n)
@@ -96,8 +114,11 @@ private:
     void place_entry(const learnt_step &e);
     void grow_table();
 
+    void swap_knowledge(learnt_knowledge &k);
+
     cascade &levels_;
     text_output &out_;
+    learnt_knowledge *kept_;
     std::vector<learnt_step> table_;
     std::uint32_t mask_ = 0;
     unsigned shift_ = 0;

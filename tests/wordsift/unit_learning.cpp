@@ -141,6 +141,25 @@ std::string plain_fonts_and_output()
     return out + ")\n(font lt" + codes + ")\n(conversion DEFAULT)\n";
 }
 
+// Converts dir/in.dvi twice, the second time with what the first taught
+// the cascade; returns the second text.
+std::string convert_twice_kept(const std::string &dir, const std::vector<std::string> &flags, int &rc)
+{
+    std::shared_ptr<const parameter_tables> tables;
+    rc = load_tables(dir + "/t.wst", tables);
+    if (rc != 0)
+        return "";
+    std::string bytes = read_file(dir + "/in.dvi");
+    learnt_knowledge kept;
+    document_text d;
+    for (int round = 0; round < 2; round++) {
+        memory_source dvi(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+        d = convert_document(tables, options_of(flags, true), test_search(), dvi, &kept);
+    }
+    rc = d.rc;
+    return d.text;
+}
+
 // A conversion of dir/in.dvi with dir/t.wst, learning on, kept to look at
 // its state afterwards.
 struct kept_conversion {
@@ -206,6 +225,11 @@ TEST(CascadeLearning, GivesWhatTheLevelsGive)
                 learnt_steps++;
             EXPECT_EQ(rcs[0], rcs[1]) << "table " << table;
             EXPECT_EQ(results[0], results[1]) << "table " << table << " options " << options.size();
+            // What one document taught the cascade, used for the next (as a
+            // batch does): the same text again.
+            int rc_kept;
+            EXPECT_EQ(convert_twice_kept(dir, options, rc_kept), results[0]) << "table " << table;
+            EXPECT_EQ(rc_kept, rcs[0]) << "table " << table;
             compared++;
         }
     }
