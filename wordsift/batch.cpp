@@ -17,7 +17,7 @@ namespace {
 
 document_text convert_named(const std::string &given, const batch_settings &settings,
                             const std::shared_ptr<const parameter_tables> &tables, file_search &search,
-                            learnt_knowledge &kept)
+                            document_memory &kept)
 {
     document_text failed;
     char name[sift::converter_name_size];
@@ -75,7 +75,7 @@ void run_batch(const std::vector<std::string> &names, const batch_settings &sett
     auto work = [&] {
         // What the cascade learns is kept from one document to the next of
         // this thread: every document has the same tables and options.
-        learnt_knowledge kept;
+        document_memory kept;
         for (;;) {
             std::size_t index;
             {

@@ -26,11 +26,12 @@ font_settings font_settings_of(const conversion_options &o)
 } // namespace
 
 conversion::conversion(std::shared_ptr<const parameter_tables> tables, const conversion_options &options,
-                       file_search &search, text_sink &sink, reporter &report, learnt_knowledge *kept)
+                       file_search &search, text_sink &sink, reporter &report, document_memory *kept)
     : tables_(std::move(tables)), out_(*tables_, output_settings_of(options), sink, page_, origin_),
       report_(out_, report), levels_(*tables_, out_, options.letters_only),
-      steps_(levels_, out_, options.learn_steps, kept), runs_(steps_, out_, out_.plain() && options.learn_steps),
-      fonts_(*tables_, search, report_, font_settings_of(options)),
+      steps_(levels_, out_, options.learn_steps, kept ? &kept->steps : nullptr),
+      runs_(steps_, out_, out_.plain() && options.learn_steps, kept ? &kept->runs : nullptr),
+      fonts_(*tables_, search, report_, font_settings_of(options), kept ? kept->fonts : own_font_ids_),
       layout_(steps_, runs_, page_, origin_, sink.wants_origins(), report_, options.verbose),
       has_deadline_(options.has_deadline), deadline_(options.deadline)
 {

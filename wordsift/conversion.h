@@ -47,12 +47,22 @@ struct conversion_options {
     bool has_deadline = false;
 };
 
+// What a conversion leaves for the next document converted with the same
+// tables and options: the cascade's learnt steps, the runs remembered, and
+// the font numbers that the runs are keyed by. A batch keeps one for each
+// thread.
+struct document_memory {
+    learnt_knowledge steps;
+    run_knowledge runs;
+    font_identities fonts;
+};
+
 class conversion {
 public:
-    // kept: what the cascade learnt in earlier documents converted with the
-    // same tables and options (see learnt_knowledge); null to start afresh.
+    // kept: what earlier documents converted with the same tables and
+    // options left (see document_memory); null to start afresh.
     conversion(std::shared_ptr<const parameter_tables> tables, const conversion_options &options,
-               file_search &search, text_sink &sink, reporter &report, learnt_knowledge *kept = nullptr);
+               file_search &search, text_sink &sink, reporter &report, document_memory *kept = nullptr);
     conversion(const conversion &) = delete;
     conversion &operator=(const conversion &) = delete;
 
@@ -108,6 +118,7 @@ private:
     cascade levels_;
     learnt_steps steps_;
     glyph_runs runs_;
+    font_identities own_font_ids_;
     font_set fonts_;
     spacing layout_;
     bool has_deadline_;

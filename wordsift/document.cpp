@@ -20,7 +20,7 @@ private:
 } // namespace
 
 document_text convert_document(std::shared_ptr<const parameter_tables> tables, const conversion_options &options,
-                               file_search &search, byte_source &dvi, learnt_knowledge *kept)
+                               file_search &search, byte_source &dvi, document_memory *kept)
 {
     document_text result;
     string_sink sink;

@@ -22,7 +22,7 @@ struct document_text {
 // kept: what the cascade learnt in earlier documents with the same tables
 // and options, taken over and grown (null: start afresh).
 document_text convert_document(std::shared_ptr<const parameter_tables> tables, const conversion_options &options,
-                               file_search &search, byte_source &dvi, learnt_knowledge *kept = nullptr);
+                               file_search &search, byte_source &dvi, document_memory *kept = nullptr);
 
 // A text sink that keeps the text in a string.
 class string_sink : public text_sink {

@@ -8,9 +8,18 @@
 
 namespace wordsift {
 
+std::uint32_t font_identities::id_of(const std::string &name, std::int32_t scaled, std::int32_t dvi_num,
+                                     std::int32_t dvi_den)
+{
+    std::string key = name;
+    for (std::int32_t v : {scaled, dvi_num, dvi_den})
+        key += '/' + std::to_string(v);
+    return ids_.emplace(key, std::uint32_t(ids_.size())).first->second;
+}
+
 font_set::font_set(const parameter_tables &tables, file_search &search, reporter &report,
-                   const font_settings &settings)
-    : tables_(tables), search_(search), report_(report), settings_(settings)
+                   const font_settings &settings, font_identities &ids)
+    : tables_(tables), search_(search), report_(report), settings_(settings), ids_(ids)
 {
 }
 
@@ -59,7 +68,7 @@ void font_set::define(std::int32_t k, std::int32_t checksum, std::int32_t scaled
     f->encoding_ptr = e;
     for (int i = 0; i < 256; i++)
         f->glyphs[i] = e ? glyph_symbols{e->symbols[i], e->lengths[i]} : glyph_symbols{nullptr, 0};
-    f->id = std::uint32_t(fonts_.size());
+    f->id = ids_.id_of(name, scaled, dvi_num, dvi_den);
     f->joins_quietly = f->vert_space > 0 && f->word_space > 0 && f->back_space > 0;
     index_[k] = f.get();
     fonts_.push_back(std::move(f));

@@ -29,7 +29,8 @@ struct font {
     std::int32_t word_space;          // DVI units
     std::int32_t back_space;          // TFM units
     std::int32_t vert_space;          // DVI units
-    // Numbers the definitions of a document, for the table of glyph runs.
+    // The same for every definition of one font at one size (whose widths
+    // and symbols are therefore the same), for the table of glyph runs.
     std::uint32_t id;
     // Whether a glyph set where the previous one ended, in this font, gets
     // no spacing symbol before it: all three thresholds are positive.
@@ -45,9 +46,20 @@ struct font_settings {
     double vert_space_adjust = 0.9;
 };
 
+// Numbers for fonts that stay the same from one document to the next: one
+// per TFM name, scaled size and DVI units.
+class font_identities {
+public:
+    std::uint32_t id_of(const std::string &name, std::int32_t scaled, std::int32_t dvi_num, std::int32_t dvi_den);
+
+private:
+    std::unordered_map<std::string, std::uint32_t> ids_;
+};
+
 class font_set {
 public:
-    font_set(const parameter_tables &tables, file_search &search, reporter &report, const font_settings &settings);
+    font_set(const parameter_tables &tables, file_search &search, reporter &report, const font_settings &settings,
+             font_identities &ids);
 
     // A fnt_def: reads the TFM file of name and makes the font number k
     // (a later definition of k replaces the earlier one for selection).
@@ -61,6 +73,7 @@ private:
     file_search &search_;
     reporter &report_;
     font_settings settings_;
+    font_identities &ids_;
     std::vector<std::unique_ptr<font>> fonts_;
     // The newest definition of each font number, so that selecting a font
     // does not walk a list that a DVI file can make as long as it likes.

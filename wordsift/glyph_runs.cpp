@@ -2,13 +2,34 @@
 
 namespace wordsift {
 
-glyph_runs::glyph_runs(learnt_steps &steps, text_output &out, bool enabled)
-    : steps_(steps), out_(out), enabled_(enabled)
+glyph_runs::glyph_runs(learnt_steps &steps, text_output &out, bool enabled, run_knowledge *kept)
+    : steps_(steps), out_(out), enabled_(enabled), kept_(enabled ? kept : nullptr)
 {
-    if (enabled_) {
-        entries_.reset(new run_entry[run_entry_limit]);
-        size_index(4096);
+    if (!enabled_)
+        return;
+    if (kept_ && kept_->entries) {
+        swap_knowledge(*kept_);
+        return;
     }
+    entries_.reset(new run_entry[run_entry_limit]);
+    seen_once_.assign(1024, 0);
+    size_index(4096);
+}
+
+glyph_runs::~glyph_runs()
+{
+    if (kept_)
+        swap_knowledge(*kept_);
+}
+
+void glyph_runs::swap_knowledge(run_knowledge &k)
+{
+    entries_.swap(k.entries);
+    index_.swap(k.index);
+    std::swap(shift_, k.shift);
+    std::swap(mask_, k.mask);
+    std::swap(count_, k.count);
+    seen_once_.swap(k.seen_once);
 }
 
 void glyph_runs::place_run(std::uint32_t number)
@@ -60,7 +81,7 @@ std::int32_t glyph_runs::miss(const font &f, const glyph_run &r, std::int32_t h)
     e.len = std::uint8_t(r.len);
     unsigned text_len = 0;
     std::int32_t advance = 0;
-    for (unsigned k = 0; k < r.len && text_len != per_glyph; k++) {
+    for (unsigned k = 0; k < r.len && text_len != run_per_glyph; k++) {
         const glyph_symbols g = f.glyphs[r.codes[k]];
         advance = dvi_add(advance, f.width[r.codes[k]]);
         for (unsigned i = 0; i < g.count; i++) {
@@ -71,7 +92,7 @@ std::int32_t glyph_runs::miss(const font &f, const glyph_run &r, std::int32_t h)
                 return glyph_by_glyph(f, r, h);
             }
             if (m->len > 8 || text_len + m->len > run_text_max) {
-                text_len = per_glyph;
+                text_len = run_per_glyph;
                 break;
             }
             std::memcpy(e.text + text_len, &m->text, m->len);
@@ -90,7 +111,7 @@ std::int32_t glyph_runs::miss(const font &f, const glyph_run &r, std::int32_t h)
     else
         place_run(count_ - 1);
 
-    if (text_len == per_glyph)
+    if (text_len == run_per_glyph)
         return glyph_by_glyph(f, r, h);
     steps_.set_config(config);
     out_.plain_bytes<run_text_max>(e.text, text_len);

@@ -87,11 +87,42 @@ struct glyph_run {
     std::uint64_t lo, hi;
 };
 
+constexpr std::uint8_t run_per_glyph = 0xFF;   // text_len of a run done glyph by glyph
+
+struct alignas(64) run_entry {
+    std::uint64_t codes[2];   // the codes in file order, zero beyond len
+    std::uint32_t font_id;
+    std::uint16_t config;
+    std::uint8_t len;
+    // Bytes in text, or run_per_glyph for a run whose text does not fit:
+    // its glyphs go through the cascade one by one.
+    std::uint8_t text_len;
+    std::int32_t advance;     // the widths of the glyphs, added in 32 bits
+    std::uint16_t next;       // the configuration afterwards
+    unsigned char text[run_text_max];
+};
+
+// The runs remembered, kept from one document for the next together with
+// the cascade's learnt steps (whose configurations they name) and the font
+// numbers (see document_memory).
+struct run_knowledge {
+    std::unique_ptr<run_entry[]> entries;
+    std::vector<std::uint32_t> index;
+    unsigned shift = 0;
+    std::uint32_t mask = 0;
+    std::uint32_t count = 0;
+    std::vector<std::uint64_t> seen_once;
+};
+
 class glyph_runs {
 public:
     // enabled: the text of runs is kept as bytes, which needs plain output
-    // and learnt cascade steps.
-    glyph_runs(learnt_steps &steps, text_output &out, bool enabled);
+    // and learnt cascade steps. kept: the runs of earlier documents, taken
+    // over and handed back when this one ends; null to start afresh.
+    glyph_runs(learnt_steps &steps, text_output &out, bool enabled, run_knowledge *kept = nullptr);
+    ~glyph_runs();
+    glyph_runs(const glyph_runs &) = delete;
+    glyph_runs &operator=(const glyph_runs &) = delete;
 
     bool enabled() const { return enabled_; }
 
@@ -110,7 +141,7 @@ public:
             const run_entry *e = &entries_[(word & 0xFFFFu) - 1];
             if (e->codes[0] == r.lo && e->codes[1] == r.hi && e->font_id == f.id && e->config == config &&
                 e->len == r.len) {
-                if (e->text_len == per_glyph)
+                if (e->text_len == run_per_glyph)
                     return glyph_by_glyph(f, r, h);
                 steps_.set_config(e->next);
                 out_.plain_bytes<run_text_max>(e->text, e->text_len);
@@ -123,20 +154,6 @@ public:
     std::uint32_t remembered() const { return count_; }
 
 private:
-    static constexpr std::uint8_t per_glyph = 0xFF;   // text_len of a run done glyph by glyph
-
-    struct alignas(64) run_entry {
-        std::uint64_t codes[2];   // the codes in file order, zero beyond len
-        std::uint32_t font_id;
-        std::uint16_t config;
-        std::uint8_t len;
-        // Bytes in text, or per_glyph for a run whose text does not fit: its
-        // glyphs go through the cascade one by one.
-        std::uint8_t text_len;
-        std::int32_t advance;     // the widths of the glyphs, added in 32 bits
-        std::uint16_t next;       // the configuration afterwards
-        unsigned char text[run_text_max];
-    };
 
     // The hash of a run: its top bits pick the first slot, bits 16 to 31
     // are the tag.
@@ -154,6 +171,7 @@ private:
     std::int32_t glyph_by_glyph(const font &f, const glyph_run &r, std::int32_t h);
     void place_run(std::uint32_t number);
     void size_index(std::uint32_t size);
+    void swap_knowledge(run_knowledge &k);
 
     learnt_steps &steps_;
     text_output &out_;
@@ -169,10 +187,11 @@ private:
     unsigned shift_ = 0;
     std::uint32_t mask_ = 0;
     std::uint32_t count_ = 0;
-    // Runs seen once, by 16 bits of their hash: a run is remembered when it
-    // comes again, since many (rare words) never do, and an entry that is
-    // never used costs more than it saves.
-    std::uint64_t seen_once_[1024] = {};
+    // Runs seen once, by 16 bits of their hash (1024 words): a run is
+    // remembered when it comes again, since many (rare words) never do, and
+    // an entry that is never used costs more than it saves.
+    std::vector<std::uint64_t> seen_once_;
+    run_knowledge *kept_;
 };
 
 } // namespace wordsift

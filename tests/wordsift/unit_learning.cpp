@@ -150,7 +150,7 @@ std::string convert_twice_kept(const std::string &dir, const std::vector<std::st
     if (rc != 0)
         return "";
     std::string bytes = read_file(dir + "/in.dvi");
-    learnt_knowledge kept;
+    document_memory kept;
     document_text d;
     for (int round = 0; round < 2; round++) {
         memory_source dvi(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
