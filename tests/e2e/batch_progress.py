@@ -12,6 +12,8 @@ import subprocess
 import sys
 import tempfile
 
+from pty_output import read_rest
+
 wordsift, build_dir = sys.argv[1], sys.argv[2]
 work = tempfile.mkdtemp()
 with open(os.path.join(work, "doc.tex"), "w") as f:
@@ -26,15 +28,7 @@ args = [wordsift, "-q", "--batch", "--output-dir", "texts", "-j", "1", "doc", "b
 master, slave = pty.openpty()
 proc = subprocess.Popen(args, cwd=work, stdout=subprocess.DEVNULL, stderr=slave, env=env)
 os.close(slave)
-seen = b""
-while True:
-    try:
-        chunk = os.read(master, 4096)
-    except OSError:
-        break
-    if not chunk:
-        break
-    seen += chunk
+seen = read_rest(master)
 rc = proc.wait(timeout=30)
 piped = subprocess.run(args, cwd=work, capture_output=True, env=env)
 shutil.rmtree(work, ignore_errors=True)

@@ -16,6 +16,8 @@ import sys
 import tempfile
 import time
 
+from pty_output import read_rest
+
 wordsift, build_dir = sys.argv[1], sys.argv[2]
 work = tempfile.mkdtemp()
 with open(os.path.join(work, "doc.tex"), "w") as f:
@@ -67,15 +69,7 @@ ok = b"Alpha" in seen and b"Gamma" not in seen
 
 writer.write(dvi[split:])
 writer.close()
-rest = b""
-while True:
-    try:
-        chunk = os.read(master, 4096)
-    except OSError:
-        break
-    if not chunk:
-        break
-    rest += chunk
+rest = read_rest(master)
 rc = proc.wait(timeout=30)
 if not ok:
     print("first page's text did not reach the terminal before the end of the DVI file; saw %r" % seen)
