@@ -39,15 +39,16 @@ void write_report(const std::string &text)
 int run_program(const std::function<int()> &body, const fatal_error &out_of_memory,
                 const std::function<void()> &before_report)
 {
-    const fatal_error *failure = nullptr;
-    fatal_error caught(0, "", "");
+    int rc;
+    std::string report;
     try {
         return body();
     } catch (const fatal_error &e) {
-        caught = e;
-        failure = &caught;
+        rc = e.rc;
+        report = e.report;
     } catch (const std::bad_alloc &) {
-        failure = &out_of_memory;
+        rc = out_of_memory.rc;
+        report = out_of_memory.report;
     }
     if (before_report) {
         try {
@@ -57,8 +58,8 @@ int run_program(const std::function<int()> &body, const fatal_error &out_of_memo
             // failure that ended it is what gets reported.
         }
     }
-    write_report(failure->report);
-    return failure->rc;
+    write_report(report);
+    return rc;
 }
 
 } // namespace sift

@@ -1,11 +1,8 @@
 #include "batch.h"
 
 #include "fatal.h"
-#include "fname.h"
 
 #include <condition_variable>
-#include <cstring>
-#include <fcntl.h>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -19,30 +16,17 @@ document_text convert_named(const std::string &given, const batch_settings &sett
                             const std::shared_ptr<const parameter_tables> &tables, file_search &search,
                             document_memory &kept)
 {
-    document_text failed;
-    char name[sift::converter_name_size];
-    if (given.size() >= sizeof name) {
-        failed.rc = 2;
-        failed.error = "dvi file name is too long!";
-        return failed;
-    }
-    std::strcpy(name, given.c_str());
+    int fd;
     try {
-        sift::fndefext(name, "dvi", sizeof name);
+        fd = open_dvi_file(dvi_file_name(given));
     } catch (const sift::fatal_error &e) {
+        document_text failed;
         failed.rc = e.rc;
         failed.error = e.message;
         return failed;
     }
-    int fd = open(name, O_RDONLY);
-    if (fd < 0) {
-        failed.rc = 2;
-        failed.error = std::string("Cannot open input file `") + name + "'";
-        return failed;
-    }
     conversion_options options = settings.options;
     if (settings.timeout > 0) {
-        options.has_deadline = true;
         options.deadline = std::chrono::steady_clock::now() +
                            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                std::chrono::duration<double>(settings.timeout));

@@ -33,7 +33,7 @@ conversion::conversion(std::shared_ptr<const parameter_tables> tables, const con
       runs_(steps_, out_, out_.plain() && options.learn_steps, kept ? &kept->runs : nullptr),
       fonts_(*tables_, search, report_, font_settings_of(options), kept ? kept->fonts : own_font_ids_),
       layout_(steps_, runs_, page_, origin_, sink.wants_origins(), report_, options.verbose),
-      has_deadline_(options.has_deadline), deadline_(options.deadline)
+      deadline_(options.deadline)
 {
 }
 
@@ -59,13 +59,9 @@ private:
 
 void conversion::run(byte_source &in)
 {
-    if (has_deadline_) {
-        timed_source timed(in, deadline_);
-        dvi_reader reader(timed, fonts_, layout_);
-        reader.read();
-        return;
-    }
-    dvi_reader reader(in, fonts_, layout_);
+    timed_source timed(in, deadline_);
+    bool limited = deadline_ != std::chrono::steady_clock::time_point::max();
+    dvi_reader reader(limited ? timed : in, fonts_, layout_);
     reader.read();
 }
 

@@ -40,11 +40,10 @@ struct conversion_options {
     // goes through the levels, which is slower and is what the learnt steps
     // are checked against.
     bool learn_steps = true;
-    // When set, the conversion stops with exit code 9 ("Time limit
-    // reached") once this time has passed; it is looked at each time the
-    // reader takes a block of the DVI file.
-    std::chrono::steady_clock::time_point deadline = {};
-    bool has_deadline = false;
+    // The conversion stops with exit code 9 ("Time limit reached") once this
+    // time has passed; it is looked at each time the reader takes a block of
+    // the DVI file. The default is no limit.
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
 };
 
 // What a conversion leaves for the next document converted with the same
@@ -121,7 +120,6 @@ private:
     font_identities own_font_ids_;
     font_set fonts_;
     spacing layout_;
-    bool has_deadline_;
     std::chrono::steady_clock::time_point deadline_;
 };
 

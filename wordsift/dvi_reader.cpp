@@ -1,13 +1,33 @@
 #include "dvi_reader.h"
 
 #include "errors.h"
+#include "fname.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <cstring>
 #include <string>
 #include <unistd.h>
 
 namespace wordsift {
+
+std::string dvi_file_name(const std::string &given)
+{
+    char name[sift::converter_name_size];
+    if (given.size() >= sizeof name)
+        throw sift::plain_error(2, "dvi file name is too long!");
+    std::strcpy(name, given.c_str());
+    sift::fndefext(name, "dvi", sizeof name);
+    return name;
+}
+
+int open_dvi_file(const std::string &name)
+{
+    int fd = open(name.c_str(), O_RDONLY);
+    if (fd < 0)
+        fail(2, "Cannot open input file `" + name + "'");
+    return fd;
+}
 
 std::size_t fd_source::read(unsigned char *buffer, std::size_t max)
 {

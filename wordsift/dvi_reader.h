@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace wordsift {
 
@@ -44,12 +45,20 @@ private:
     std::size_t left_;
 };
 
+// The DVI file named on a command line: the name with the extension .dvi
+// added when it has none (a name of another extension, or one too long, is
+// refused with exit code 2), and the file opened for reading (a file that
+// cannot be opened is refused the same way).
+std::string dvi_file_name(const std::string &given);
+int open_dvi_file(const std::string &name);
+
 class dvi_reader {
 public:
     dvi_reader(byte_source &in, font_set &fonts, spacing &layout);
 
-    // Reads from the preamble to the postamble.
-    void read();
+    // Reads from the preamble to the postamble. Kept a function of its own:
+    // inlined into its caller, the command loop compiles to slower code.
+    __attribute__((noinline)) void read();
 
 private:
     struct position {

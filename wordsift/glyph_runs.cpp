@@ -1,5 +1,7 @@
 #include "glyph_runs.h"
 
+#include <utility>
+
 namespace wordsift {
 
 glyph_runs::glyph_runs(learnt_steps &steps, text_output &out, bool enabled, run_knowledge *kept)
@@ -8,46 +10,36 @@ glyph_runs::glyph_runs(learnt_steps &steps, text_output &out, bool enabled, run_
     if (!enabled_)
         return;
     if (kept_ && kept_->entries) {
-        swap_knowledge(*kept_);
+        std::swap(k_, *kept_);
         return;
     }
-    entries_.reset(new run_entry[run_entry_limit]);
-    seen_once_.assign(1024, 0);
+    k_.entries.reset(new run_entry[run_entry_limit]);
+    k_.seen_once.assign(1024, 0);
     size_index(4096);
 }
 
 glyph_runs::~glyph_runs()
 {
     if (kept_)
-        swap_knowledge(*kept_);
-}
-
-void glyph_runs::swap_knowledge(run_knowledge &k)
-{
-    entries_.swap(k.entries);
-    index_.swap(k.index);
-    std::swap(shift_, k.shift);
-    std::swap(mask_, k.mask);
-    std::swap(count_, k.count);
-    seen_once_.swap(k.seen_once);
+        std::swap(k_, *kept_);
 }
 
 void glyph_runs::place_run(std::uint32_t number)
 {
-    const run_entry &e = entries_[number];
+    const run_entry &e = k_.entries[number];
     std::uint64_t h = run_hash(e.codes[0], e.codes[1], e.font_id, e.config, e.len);
-    std::uint32_t i = std::uint32_t(h >> shift_);
-    while (index_[i] != 0)
-        i = (i + 1) & mask_;
-    index_[i] = run_tag(h) | (number + 1);
+    std::uint32_t i = std::uint32_t(h >> k_.shift);
+    while (k_.index[i] != 0)
+        i = (i + 1) & k_.mask;
+    k_.index[i] = run_tag(h) | (number + 1);
 }
 
 void glyph_runs::size_index(std::uint32_t size)
 {
-    index_.assign(size, 0);
-    mask_ = size - 1;
-    shift_ = 64 - unsigned(__builtin_ctz(size));
-    for (std::uint32_t k = 0; k < count_; k++)
+    k_.index.assign(size, 0);
+    k_.mask = size - 1;
+    k_.shift = 64 - unsigned(__builtin_ctz(size));
+    for (std::uint32_t k = 0; k < k_.count; k++)
         place_run(k);
 }
 
@@ -63,11 +55,11 @@ std::int32_t glyph_runs::glyph_by_glyph(const font &f, const glyph_run &r, std::
 std::int32_t glyph_runs::miss(const font &f, const glyph_run &r, std::int32_t h)
 {
     std::uint32_t config = steps_.config();
-    if (config == learnt_steps::off || count_ >= run_entry_limit)
+    if (config == learnt_steps::off || k_.count >= run_entry_limit)
         return glyph_by_glyph(f, r, h);
     std::uint32_t seen = std::uint32_t(run_hash(r.lo, r.hi, f.id, config, r.len) >> 20) & 0xFFFFu;
-    if (!(seen_once_[seen / 64] >> (seen % 64) & 1)) {
-        seen_once_[seen / 64] |= std::uint64_t(1) << (seen % 64);
+    if (!(k_.seen_once[seen / 64] >> (seen % 64) & 1)) {
+        k_.seen_once[seen / 64] |= std::uint64_t(1) << (seen % 64);
         return glyph_by_glyph(f, r, h);
     }
 
@@ -104,12 +96,12 @@ std::int32_t glyph_runs::miss(const font &f, const glyph_run &r, std::int32_t h)
     e.advance = advance;
     e.next = std::uint16_t(config);
 
-    entries_[count_] = e;
-    count_++;
-    if (2 * count_ > mask_ + 1)
-        size_index(2 * (mask_ + 1));
+    k_.entries[k_.count] = e;
+    k_.count++;
+    if (2 * k_.count > k_.mask + 1)
+        size_index(2 * (k_.mask + 1));
     else
-        place_run(count_ - 1);
+        place_run(k_.count - 1);
 
     if (text_len == run_per_glyph)
         return glyph_by_glyph(f, r, h);

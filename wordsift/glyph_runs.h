@@ -106,11 +106,20 @@ struct alignas(64) run_entry {
 // the cascade's learnt steps (whose configurations they name) and the font
 // numbers (see document_memory).
 struct run_knowledge {
+    // The entries lie one after another in the order they were made, so
+    // that the memory a document touches grows with the runs it has, not
+    // with the table's capacity (the allocation is left uninitialised, and
+    // the system gives it pages as they are written). They are found
+    // through index, an open-addressing table of 32-bit words: 16 bits of
+    // the hash as a tag, then the entry's number + 1 (0 in a free slot).
     std::unique_ptr<run_entry[]> entries;
     std::vector<std::uint32_t> index;
     unsigned shift = 0;
     std::uint32_t mask = 0;
     std::uint32_t count = 0;
+    // Runs seen once, by 16 bits of their hash (1024 words): a run is
+    // remembered when it comes again, since many (rare words) never do, and
+    // an entry that is never used costs more than it saves.
     std::vector<std::uint64_t> seen_once;
 };
 
@@ -132,13 +141,13 @@ public:
         std::uint32_t config = steps_.config();
         std::uint64_t hash = run_hash(r.lo, r.hi, f.id, config, r.len);
         std::uint32_t tag = run_tag(hash);
-        for (std::uint32_t i = std::uint32_t(hash >> shift_);; i = (i + 1) & mask_) {
-            std::uint32_t word = index_[i];
+        for (std::uint32_t i = std::uint32_t(hash >> k_.shift);; i = (i + 1) & k_.mask) {
+            std::uint32_t word = k_.index[i];
             if (word == 0)
                 return miss(f, r, h);
             if ((word & 0xFFFF0000u) != tag)
                 continue;
-            const run_entry *e = &entries_[(word & 0xFFFFu) - 1];
+            const run_entry *e = &k_.entries[(word & 0xFFFFu) - 1];
             if (e->codes[0] == r.lo && e->codes[1] == r.hi && e->font_id == f.id && e->config == config &&
                 e->len == r.len) {
                 if (e->text_len == run_per_glyph)
@@ -151,7 +160,7 @@ public:
     }
 
     // How many runs the document has had remembered so far.
-    std::uint32_t remembered() const { return count_; }
+    std::uint32_t remembered() const { return k_.count; }
 
 private:
 
@@ -171,27 +180,13 @@ private:
     std::int32_t glyph_by_glyph(const font &f, const glyph_run &r, std::int32_t h);
     void place_run(std::uint32_t number);
     void size_index(std::uint32_t size);
-    void swap_knowledge(run_knowledge &k);
 
     learnt_steps &steps_;
     text_output &out_;
     bool enabled_;
-    // The entries lie one after another in the order they were made, so
-    // that the memory a document touches grows with the runs it has, not
-    // with the table's capacity (the allocation is left uninitialised, and
-    // the system gives it pages as they are written). They are found
-    // through index_, an open-addressing table of 32-bit words: 16 bits of
-    // the hash as a tag, then the entry's number + 1 (0 in a free slot).
-    std::unique_ptr<run_entry[]> entries_;
-    std::vector<std::uint32_t> index_;
-    unsigned shift_ = 0;
-    std::uint32_t mask_ = 0;
-    std::uint32_t count_ = 0;
-    // Runs seen once, by 16 bits of their hash (1024 words): a run is
-    // remembered when it comes again, since many (rare words) never do, and
-    // an entry that is never used costs more than it saves.
-    std::vector<std::uint64_t> seen_once_;
     run_knowledge *kept_;
+    // The runs remembered: this document's own, or taken over from kept_.
+    run_knowledge k_;
 };
 
 } // namespace wordsift

@@ -32,10 +32,10 @@ learnt_steps::learnt_steps(cascade &levels, text_output &out, bool enabled, lear
     : levels_(levels), out_(out), kept_(enabled ? kept : nullptr)
 {
     if (kept_ && !kept_->table.empty()) {
-        swap_knowledge(*kept_);
+        std::swap(k_, *kept_);
     } else {
-        config_start_.assign(1, 0);
-        config_slots_.assign(1024, 0);
+        k_.config_start.assign(1, 0);
+        k_.config_slots.assign(1024, 0);
         grow_table();
     }
     // The levels as created: configuration 0, whatever was learnt before.
@@ -48,30 +48,18 @@ learnt_steps::learnt_steps(cascade &levels, text_output &out, bool enabled, lear
 learnt_steps::~learnt_steps()
 {
     if (kept_)
-        swap_knowledge(*kept_);
-}
-
-void learnt_steps::swap_knowledge(learnt_knowledge &k)
-{
-    table_.swap(k.table);
-    std::swap(mask_, k.mask);
-    std::swap(shift_, k.shift);
-    std::swap(entry_count_, k.entry_count);
-    config_words_.swap(k.config_words);
-    config_start_.swap(k.config_start);
-    config_slots_.swap(k.config_slots);
-    long_symbols_.swap(k.long_symbols);
+        std::swap(k_, *kept_);
 }
 
 void learnt_steps::place_config(std::uint32_t number)
 {
-    const unsigned *w = config_words_.data() + config_start_[number];
-    std::size_t n = config_start_[number + 1] - config_start_[number];
-    std::uint32_t mask = std::uint32_t(config_slots_.size() - 1);
+    const unsigned *w = k_.config_words.data() + k_.config_start[number];
+    std::size_t n = k_.config_start[number + 1] - k_.config_start[number];
+    std::uint32_t mask = std::uint32_t(k_.config_slots.size() - 1);
     std::uint32_t i = hash_words(w, n) & mask;
-    while (config_slots_[i] != 0)
+    while (k_.config_slots[i] != 0)
         i = (i + 1) & mask;
-    config_slots_[i] = number + 1;
+    k_.config_slots[i] = number + 1;
 }
 
 // The number of the configuration in description_, made when new.
@@ -79,23 +67,23 @@ std::uint32_t learnt_steps::number_of_description()
 {
     const unsigned *d = description_.data();
     std::size_t n = description_.size();
-    std::uint32_t mask = std::uint32_t(config_slots_.size() - 1);
+    std::uint32_t mask = std::uint32_t(k_.config_slots.size() - 1);
     std::uint32_t i = hash_words(d, n) & mask;
-    for (; config_slots_[i] != 0; i = (i + 1) & mask) {
-        std::uint32_t k = config_slots_[i] - 1;
-        std::size_t start = config_start_[k];
-        if (config_start_[k + 1] - start == n && std::memcmp(config_words_.data() + start, d, n * sizeof *d) == 0)
+    for (; k_.config_slots[i] != 0; i = (i + 1) & mask) {
+        std::uint32_t k = k_.config_slots[i] - 1;
+        std::size_t start = k_.config_start[k];
+        if (k_.config_start[k + 1] - start == n && std::memcmp(k_.config_words.data() + start, d, n * sizeof *d) == 0)
             return k;
     }
     std::uint32_t number = config_count();
-    config_words_.insert(config_words_.end(), description_.begin(), description_.end());
-    config_start_.push_back(std::uint32_t(config_words_.size()));
-    if (2 * (number + 1) > config_slots_.size()) {
-        config_slots_.assign(2 * config_slots_.size(), 0);
+    k_.config_words.insert(k_.config_words.end(), description_.begin(), description_.end());
+    k_.config_start.push_back(std::uint32_t(k_.config_words.size()));
+    if (2 * (number + 1) > k_.config_slots.size()) {
+        k_.config_slots.assign(2 * k_.config_slots.size(), 0);
         for (std::uint32_t k = 0; k <= number; k++)
             place_config(k);
     } else {
-        config_slots_[i] = number + 1;
+        k_.config_slots[i] = number + 1;
     }
     return number;
 }
@@ -103,19 +91,19 @@ std::uint32_t learnt_steps::number_of_description()
 void learnt_steps::place_entry(const learnt_step &e)
 {
     std::uint32_t i = slot(e.key);
-    while (table_[i].key != free_key)
-        i = (i + 1) & mask_;
-    table_[i] = e;
+    while (k_.table[i].key != free_key)
+        i = (i + 1) & k_.mask;
+    k_.table[i] = e;
 }
 
 void learnt_steps::grow_table()
 {
     std::vector<learnt_step> old;
-    old.swap(table_);
+    old.swap(k_.table);
     std::uint32_t size = old.empty() ? 1024 : std::uint32_t(2 * old.size());
-    table_.assign(size, learnt_step{free_key, 0, 0, 0});
-    mask_ = size - 1;
-    shift_ = 32 - unsigned(__builtin_ctz(size));
+    k_.table.assign(size, learnt_step{free_key, 0, 0, 0});
+    k_.mask = size - 1;
+    k_.shift = 32 - unsigned(__builtin_ctz(size));
     for (const learnt_step &e : old)
         if (e.key != free_key)
             place_entry(e);
@@ -125,7 +113,7 @@ void learnt_steps::sync()
 {
     if (config_ == levels_config_)
         return;
-    levels_.restore(config_words_.data() + config_start_[config_]);
+    levels_.restore(k_.config_words.data() + k_.config_start[config_]);
     levels_config_ = config_;
 }
 
@@ -149,8 +137,8 @@ void learnt_steps::miss(unsigned n)
     const std::vector<unsigned> &recorded = out_.recorded_symbols();
 
     if (levels_.level_count() > level_limit || config_count() >= config_limit ||
-        config_words_.size() >= config_word_limit || entry_count_ >= entry_limit || recorded.size() >= long_step ||
-        long_symbols_.size() + recorded.size() > symbol_limit) {
+        k_.config_words.size() >= config_word_limit || k_.entry_count >= entry_limit || recorded.size() >= long_step ||
+        k_.long_symbols.size() + recorded.size() > symbol_limit) {
         // The levels are up to date; from here on they do all the work.
         config_ = levels_config_ = off;
         return;
@@ -169,19 +157,19 @@ void learnt_steps::miss(unsigned n)
         e.len = std::uint16_t(bytes.size());
     } else {
         e.len = std::uint16_t(long_step | recorded.size());
-        e.text = long_symbols_.size();
-        long_symbols_.insert(long_symbols_.end(), recorded.begin(), recorded.end());
+        e.text = k_.long_symbols.size();
+        k_.long_symbols.insert(k_.long_symbols.end(), recorded.begin(), recorded.end());
     }
-    if (4 * (entry_count_ + 1) > mask_ + 1)
+    if (4 * (k_.entry_count + 1) > k_.mask + 1)
         grow_table();
     place_entry(e);
-    entry_count_++;
+    k_.entry_count++;
     config_ = levels_config_ = to;
 }
 
 void learnt_steps::write_long(const learnt_step *e)
 {
-    const unsigned *symbols = long_symbols_.data() + e->text;
+    const unsigned *symbols = k_.long_symbols.data() + e->text;
     unsigned count = e->len & ~unsigned(long_step);
     for (unsigned i = 0; i < count; i++)
         out_.symbol(symbols[i]);

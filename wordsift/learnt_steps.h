@@ -37,13 +37,19 @@ struct learnt_step {
 // What the cascade has learnt, kept from one document for the next: valid
 // only for documents converted with the same tables and options.
 struct learnt_knowledge {
+    // The steps, in an open-addressing table.
     std::vector<learnt_step> table;
     std::uint32_t mask = 0;
     unsigned shift = 0;
     std::uint32_t entry_count = 0;
+    // Each configuration as the levels describe themselves. The lists lie
+    // one after another in config_words; configuration k is
+    // config_words[config_start[k]] up to config_words[config_start[k + 1]].
     std::vector<unsigned> config_words;
     std::vector<std::uint32_t> config_start;
+    // Configuration numbers by the hash of their lists (number + 1; 0 is free).
     std::vector<std::uint32_t> config_slots;
+    // Symbol lists of long steps.
     std::vector<unsigned> long_symbols;
 };
 
@@ -91,8 +97,8 @@ public:
     __attribute__((always_inline)) const learnt_step *find(std::uint32_t config, unsigned n) const
     {
         std::uint32_t key = (config << 16) | n;
-        for (std::uint32_t i = slot(key);; i = (i + 1) & mask_) {
-            const learnt_step *e = &table_[i];
+        for (std::uint32_t i = slot(key);; i = (i + 1) & k_.mask) {
+            const learnt_step *e = &k_.table[i];
             if (e->key == key)
                 return e;
             if (e->key == free_key)
@@ -104,40 +110,27 @@ public:
     unsigned level_count() const { return levels_.level_count(); }
 
 private:
-    std::uint32_t slot(std::uint32_t key) const { return (key * 0x9E3779B1u) >> shift_; }
+    std::uint32_t slot(std::uint32_t key) const { return (key * 0x9E3779B1u) >> k_.shift; }
     void miss(unsigned n);
     void write_long(const learnt_step *e);
     void sync();
-    std::uint32_t config_count() const { return std::uint32_t(config_start_.size() - 1); }
+    std::uint32_t config_count() const { return std::uint32_t(k_.config_start.size() - 1); }
     void place_config(std::uint32_t number);
     std::uint32_t number_of_description();
     void place_entry(const learnt_step &e);
     void grow_table();
 
-    void swap_knowledge(learnt_knowledge &k);
-
     cascade &levels_;
     text_output &out_;
     learnt_knowledge *kept_;
-    std::vector<learnt_step> table_;
-    std::uint32_t mask_ = 0;
-    unsigned shift_ = 0;
+    // What has been learnt: this document's own, or taken over from kept_.
+    learnt_knowledge k_;
     std::uint32_t config_ = off;
     // The configuration the levels are in (they lag behind config_ after
     // steps taken from the table).
     std::uint32_t levels_config_ = off;
-    std::uint32_t entry_count_ = 0;
-    // Each configuration as the levels describe themselves. The lists lie
-    // one after another in config_words_; configuration k is
-    // config_words_[config_start_[k]] up to config_words_[config_start_[k + 1]].
-    std::vector<unsigned> config_words_;
-    std::vector<std::uint32_t> config_start_;
-    // Configuration numbers by the hash of their lists (number + 1; 0 is free).
-    std::vector<std::uint32_t> config_slots_;
     std::vector<unsigned> description_;
     std::string recorded_bytes_;
-    // Symbol lists of long steps.
-    std::vector<unsigned> long_symbols_;
 };
 
 } // namespace wordsift

@@ -225,12 +225,7 @@ command_line get_args(int argc, char **argv)
     if (rest < 1 || rest > 2)
         usage();
 
-    char name[sift::converter_name_size];
-    if (std::strlen(argv[optind]) >= sizeof name)
-        throw sift::plain_error(2, "dvi file name is too long!");
-    std::strcpy(name, argv[optind]);
-    sift::fndefext(name, "dvi", sizeof name);
-    cl.dvi_name = name;
+    cl.dvi_name = dvi_file_name(argv[optind]);
     if (rest == 2)
         cl.output_name = argv[optind + 1];
     return cl;
@@ -325,11 +320,12 @@ std::vector<std::string> batch_inputs(const std::vector<std::string> &operands)
 // of its DVI name, without the extension, and .txt.
 std::string text_file_name(const std::string &dir, const std::string &input)
 {
-    std::string base = input.substr(input.rfind('/') == std::string::npos ? 0 : input.rfind('/') + 1);
-    std::size_t dot = base.rfind('.');
-    if (dot != std::string::npos)
-        base.erase(dot);
-    return dir + "/" + base + ".txt";
+    std::vector<char> name(input.begin(), input.end());
+    name.push_back('\0');
+    sift::fnremext(name.data());
+    std::string base = name.data();
+    std::size_t slash = base.rfind('/');
+    return dir + "/" + base.substr(slash == std::string::npos ? 0 : slash + 1) + ".txt";
 }
 
 // Documents done of all, rate, failures and time left, on one line of a
@@ -481,9 +477,7 @@ int main(int argc, char **argv)
                                                   cl.options.output_name, cl.options.conversion_name);
                 return run_batch_mode(cl, *search, tables);
             }
-            files.dvi = open(cl.dvi_name.c_str(), O_RDONLY);
-            if (files.dvi < 0)
-                fail(2, "Cannot open input file `" + cl.dvi_name + "'");
+            files.dvi = open_dvi_file(cl.dvi_name);
             if (!cl.output_name.empty()) {
                 refuse_to_overwrite_input(files.dvi, cl.output_name);
                 files.output = std::fopen(cl.output_name.c_str(), "w");

@@ -27,7 +27,7 @@ void spacing::note_origin(const font *f, std::int32_t h, std::int32_t v, unsigne
 
 void spacing::page_start(const std::int32_t counts[10])
 {
-    page_.record.index = ++pages_;
+    page_.record.index++;
     for (int i = 0; i < 10; i++)
         page_.record.counts[i] = counts[i];
     origin_.page = &page_.record;

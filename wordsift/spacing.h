@@ -64,7 +64,7 @@ public:
     void end_of_document() { steps_.end_of_input(); }
 
     // The pages begun so far.
-    std::uint32_t pages() const { return pages_; }
+    std::uint32_t pages() const { return page_.record.index; }
 
 private:
     // Comparisons are made in 64 bits, so that negating a threshold or
@@ -117,7 +117,6 @@ private:
     std::int32_t last_h_ = 0, last_v_ = 0;
     const font *last_font_ = nullptr;
     unsigned pending_breaks_ = 0;
-    std::uint32_t pages_ = 0;
 };
 
 } // namespace wordsift
