@@ -229,6 +229,7 @@ def glyph_unicode(name):
 # The encodings
 
 ALL_TFM = tfm_names()
+ENCODINGS_BY_ID = {}
 LM_MAP = lm_map()
 
 
@@ -272,6 +273,7 @@ def add_encoding(ident, comment, slots, layouts=(), fonts=()):
         if s and s.upper() not in (x.upper() for x in schemes):
             schemes.append(s)
     ENCODINGS.append((ident, comment, clean_names(slots), schemes, sorted(set(fonts))))
+    ENCODINGS_BY_ID[ident] = ENCODINGS[-1]
 
 
 def lm_fonts(prefix, encfile):
@@ -725,6 +727,65 @@ compose_rules.append((["suppress", "l"], ["lslash"]))
 compose_rules.append((["suppress", "L"], ["Lslash"]))
 compose_rules.append((["percent", "perthousandzero", "perthousandzero"], ["pertenthousand"]))
 compose_rules.append((["percent", "perthousandzero"], ["perthousand"]))
+
+COMBINING = {"grave": "\u0300", "acute": "\u0301", "circumflex": "\u0302", "tilde": "\u0303", "macron": "\u0304",
+             "breve": "\u0306", "dotaccent": "\u0307", "dieresis": "\u0308", "ring": "\u030a",
+             "hungarumlaut": "\u030b", "caron": "\u030c"}
+
+
+def g2u_name(u):
+    """A glyph name for character u: the one an encoding uses, else pdfTeX's, else uniXXXX."""
+    for n in sorted(symbols):
+        if glyph_unicode(n) == u:
+            return n
+    return next((n for n, t in sorted(G2U.items()) if t == u), None) or char_name(u, {})
+
+
+# An accent over a letter that has no accented form of its own (\hat x in
+# math, \.x, \=y) makes the letter followed by the combining accent.
+for accent, mark in COMBINING.items():
+    for base in BASES + ["dotlessi", "dotlessj"]:
+        letter = {"dotlessi": "i", "dotlessj": "j"}.get(base, base)
+        if accented_name(letter, accent):
+            continue
+        text = unicodedata.normalize("NFC", letter + mark)
+        target = char_name(text, {}) if len(text) == 1 else letter + "_" + char_name(mark, {})
+        symbols.add(target)
+        compose_rules.append(([accent, base], [target]))
+
+# Plain TeX's \c puts the cedilla glyph before a letter of x-height (as an
+# accent) and after any other letter (overlaid), so in "Türkçe" the cedilla
+# of ç follows k: k, cedilla and c make k and ç. Latvian has ļ, ķ ... before
+# s ("ceļs"), Turkish k before ş ("akşam"): s takes the cedilla from k only.
+for base in BASES:
+    if base not in X_HEIGHT and accented_name(base, "cedilla"):
+        compose_rules.append(([base, "cedilla", "c"], [base, "ccedilla"]))
+compose_rules.append((["k", "cedilla", "s"], ["k", "scedilla"]))
+
+# LaTeX puts a small comma under k, l, n, r (and their capitals) for the
+# Latvian letters that T1 lacks. A comma with a letter or an accent right
+# after it (no word space) is that comma.
+COMMA_BELOW = {"k": "kcommaaccent", "l": "lcommaaccent", "n": "ncommaaccent", "r": "rcommaaccent",
+               "K": "Kcommaaccent", "L": "Lcommaaccent", "N": "Ncommaaccent", "R": "Rcommaaccent",
+               "G": "Gcommaaccent"}
+for base, target in COMMA_BELOW.items():
+    symbols.add(target)
+    for after in [b for b in BASES if b.islower()] + ["dotlessi", "macron", "caron"]:
+        compose_rules.append(([base, "comma", after], [target, after]))
+
+# T2A has no Cyrillic i: Ukrainian і and І are the Latin letters' slots. An i
+# next to a Cyrillic letter, or standing alone after a Cyrillic word (the
+# word "і"), is Cyrillic.
+cyrillic = sorted({n for n in (ENCODINGS_BY_ID["T2A"][2]) if n and len(glyph_unicode(n) or "") == 1
+                   and "\u0400" <= glyph_unicode(n) <= "\u04ff" and glyph_unicode(n).isalpha()})
+cyr_i, cyr_I = g2u_name("\u0456"), g2u_name("\u0406")
+symbols.update([cyr_i, cyr_I])
+for c in cyrillic:
+    for latin, cyr in (("i", cyr_i), ("I", cyr_I)):
+        compose_rules.append(([c, latin], [c, cyr]))
+        compose_rules.append(([latin, c], [cyr, c]))
+    for space in ("WORDSPACE", "NEWLINE"):
+        compose_rules.append(([c, space, "i", space], [c, space, cyr_i, space]))
 symbols.update(["lslash", "Lslash", "perthousand", "pertenthousand", "hyphen.cap", "hyphen.tt.word",
                 "pagebreak.deferred"])
 
@@ -893,7 +954,9 @@ write("output.par", lines)
 
 # letters.par: every symbol whose text is made of letters, plus the two reserved
 # symbols that letters-only mode must let through (see plain.par).
-letters = sorted(n for n, t in texts.items() if t and all(unicodedata.category(c) in ("Lu", "Ll", "Lt", "Lo") for c in t))
+# (a letter may carry combining accents: x followed by U+0302 is a letter)
+letters = sorted(n for n, t in texts.items() if t and unicodedata.category(t[0]) in ("Lu", "Ll", "Lt", "Lo")
+                 and all(unicodedata.category(c) in ("Lu", "Ll", "Lt", "Lo", "Mn") for c in t))
 # Apostrophes count as letters, so that -l keeps "doesn't" in one piece for a
 # spell checker (which also takes a closing single quote in its stride).
 letters = sorted(letters + ["quoteright", "quotesingle"])
