@@ -670,6 +670,12 @@ for family, pattern, comment in (("wasy10", r"wasy(b|sl)?\d+", "wasy symbols"),
     if slots:
         add_encoding(family, comment + " (glyph names of the font's AFM file)", slots,
                      fonts=fonts_matching(pattern) + [family])
+# Picture fonts draw lines, circles and arrow heads (LaTeX's picture
+# environment, xy-pic): an empty table, so that they print nothing without
+# counting as fonts that lack an encoding.
+add_encoding("picture", "picture fonts: line and circle pieces, xy-pic", [None] * 256,
+             fonts=fonts_matching(r"(line|lcircle)w?10") + fonts_matching(r"xy[a-z]+\d*"))
+
 # The LaTeX symbol font's AFM names its glyphs after dingbats; its slots are
 # read from the commands latexsym.sty declares.
 add_encoding("lasy", "LaTeX symbols (slots of the commands latexsym.sty declares)",
@@ -761,17 +767,6 @@ for base in BASES:
     if base not in X_HEIGHT and accented_name(base, "cedilla"):
         compose_rules.append(([base, "cedilla", "c"], [base, "ccedilla"]))
 compose_rules.append((["k", "cedilla", "s"], ["k", "scedilla"]))
-
-# LaTeX puts a small comma under k, l, n, r (and their capitals) for the
-# Latvian letters that T1 lacks. A comma with a letter or an accent right
-# after it (no word space) is that comma.
-COMMA_BELOW = {"k": "kcommaaccent", "l": "lcommaaccent", "n": "ncommaaccent", "r": "rcommaaccent",
-               "K": "Kcommaaccent", "L": "Lcommaaccent", "N": "Ncommaaccent", "R": "Rcommaaccent",
-               "G": "Gcommaaccent"}
-for base, target in COMMA_BELOW.items():
-    symbols.add(target)
-    for after in [b for b in BASES if b.islower()] + ["dotlessi", "macron", "caron"]:
-        compose_rules.append(([base, "comma", after], [target, after]))
 
 # T2A has no Cyrillic i: Ukrainian і and І are the Latin letters' slots. An i
 # next to a Cyrillic letter, or standing alone after a Cyrillic word (the
