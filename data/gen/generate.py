@@ -748,8 +748,12 @@ def g2u_name(u):
 
 
 # An accent over a letter that has no accented form of its own (\hat x in
-# math, \.x, \=y) makes the letter followed by the combining accent.
+# math, \.x, \=y) makes the letter followed by the combining accent. Not
+# the acute and grave: typewriter text uses those glyphs as quotes (woven
+# WEB programs put them around strings: 'This ...').
 for accent, mark in COMBINING.items():
+    if accent in ("acute", "grave"):
+        continue
     for base in BASES + ["dotlessi", "dotlessj"]:
         letter = {"dotlessi": "i", "dotlessj": "j"}.get(base, base)
         if accented_name(letter, accent):
