@@ -191,6 +191,12 @@ def script_char(low, high, extra=""):
     return to_tex
 
 
+def greek_char(ch):
+    if ch.isascii() and ch.isalpha():
+        return None
+    return script_char("\u0370", "\u03ff")(ch)
+
+
 def babel_document(encoding, language, needs=()):
     def document(body):
         return ("\\documentclass{article}\n\\usepackage[%s]{fontenc}\n\\usepackage[utf8]{inputenc}\n"
@@ -262,7 +268,8 @@ SETUPS = [
     ("LaTeX, T2A, Russian", "latex", script_char("\u0400", "\u04ff"), babel_document("T2A", "russian"), "ru"),
     ("LaTeX, T2A, Ukrainian", "latex", script_char("\u0400", "\u04ff", "’"), babel_document("T2A", "ukrainian"), "uk"),
     ("LaTeX, T2A, Bulgarian", "latex", script_char("\u0400", "\u04ff"), babel_document("T2A", "bulgarian"), "bg"),
-    ("LaTeX, LGR, Greek", "latex", script_char("\u0370", "\u03ff"), babel_document("LGR,T1", "greek"), "el"),
+    # babel's Greek sets Latin letters as Greek ones: words in Latin letters are left out.
+    ("LaTeX, LGR, Greek", "latex", greek_char, babel_document("LGR,T1", "greek"), "el"),
     ("LaTeX, T5, Vietnamese", "latex", script_char("\u00c0", "\u1ef9"), babel_document("T5", "vietnamese"), "vi"),
     ("LaTeX, T1, Latvian", "latex", script_char("\u00c0", "\u017f"), babel_document("T1", "latvian"), "lv"),
     ("plain TeX, Latvian (OT1)", "tex", plain_char, plain_document, "lv"),

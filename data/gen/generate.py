@@ -130,6 +130,7 @@ UNICODE_OVERRIDES = {
     "hyphen.cap": "-",          # a hyphen after a capital (made by the DEFAULT conversion)
     "pagebreak.deferred": "\n\f", # a page break inside a hyphenated word (DEFAULT conversion)
     "Germandbls": "SS",
+    "internalchar1": "", "internalchar2": "",   # CB.enc: an empty slot and an invisible strut
     # Ligature glyphs print as the ligature characters; the conversion tables
     # split them into letters, so only the raw table shows these.
     "ff": "\ufb00", "fi": "\ufb01", "fl": "\ufb02", "ffi": "\ufb03", "ffl": "\ufb04",
@@ -287,7 +288,7 @@ def lm_fonts(prefix, encfile):
 # languages put these accents on most (a e i o u, and a o n), since the same
 # glyphs before other letters are more likely code (x^y, ~Node, ~user).
 TT_HYPHEN = {45: "hyphen.tt"}
-OT1_TT = {45: "hyphen.tt", 94: "asciicircum.tt", 126: "asciitilde.tt"}
+OT1_TT = {19: "acute.tt", 45: "hyphen.tt", 94: "asciicircum.tt", 126: "asciitilde.tt"}
 
 # OT1 and its Computer Modern variants.
 ot1 = read_enc("lm-rep-cmrm.enc")
@@ -729,6 +730,21 @@ for tt, accent, bases in (("asciicircum.tt", "circumflex", ["a", "e", "i", "o", 
                           ("asciitilde.tt", "tilde", ["a", "o", "n"])):
     for base in bases:
         compose_rules.append(([tt, base], [accented_name(base.replace("dotless", ""), accent)]))
+# The typewriter acute is an accent like the others, except that woven WEB
+# programs use it as the quote that opens a string after a parenthesis:
+# write('Hello') must not give write(Ĥello).
+for base in BASES + ["dotlessi", "dotlessj"]:
+    target = accented_name({"dotlessi": "i", "dotlessj": "j"}.get(base, base), "acute")
+    if target:
+        compose_rules.append((["acute.tt", base], [target]))
+compose_rules.append((["parenleft", "acute.tt"], ["parenleft", "quotesingle"]))
+compose_rules.append((["acute.tt", "parenright"], ["quotesingle", "parenright"]))
+# txfonts' T1 fonts build ą and ę with the ogonek glyph before the letter (the
+# other fonts put it after). After i (się, pięć) the ogonek goes with the
+# letter that follows.
+for letter in ("a", "e", "A", "E"):
+    compose_rules.append((["ogonek", letter], [letter + "ogonek"]))
+    compose_rules.append((["i", "ogonek", letter], ["i", letter + "ogonek"]))
 compose_rules.append((["suppress", "l"], ["lslash"]))
 compose_rules.append((["suppress", "L"], ["Lslash"]))
 compose_rules.append((["percent", "perthousandzero", "perthousandzero"], ["pertenthousand"]))
