@@ -731,13 +731,15 @@ for tt, accent, bases in (("asciicircum.tt", "circumflex", ["a", "e", "i", "o", 
     for base in bases:
         compose_rules.append(([tt, base], [accented_name(base.replace("dotless", ""), accent)]))
 # The typewriter acute is an accent like the others, except that woven WEB
-# programs use it as the quote that opens a string after a parenthesis:
-# write('Hello') must not give write(Ĥello).
+# programs use it as the quote around strings: write('Hello') must not give
+# write(Ĥello). After a parenthesis and before a capital it is that quote (a
+# small letter there is taken as accented: ('última) in typewriter text).
 for base in BASES + ["dotlessi", "dotlessj"]:
     target = accented_name({"dotlessi": "i", "dotlessj": "j"}.get(base, base), "acute")
     if target:
         compose_rules.append((["acute.tt", base], [target]))
-compose_rules.append((["parenleft", "acute.tt"], ["parenleft", "quotesingle"]))
+    if base.isupper():
+        compose_rules.append((["parenleft", "acute.tt", base], ["parenleft", "quotesingle", base]))
 compose_rules.append((["acute.tt", "parenright"], ["quotesingle", "parenright"]))
 # txfonts' T1 fonts build ą and ę with the ogonek glyph before the letter (the
 # other fonts put it after). After i (się, pięć) the ogonek goes with the
@@ -787,6 +789,25 @@ for base in BASES:
     if base not in X_HEIGHT and accented_name(base, "cedilla"):
         compose_rules.append(([base, "cedilla", "c"], [base, "ccedilla"]))
 compose_rules.append((["k", "cedilla", "s"], ["k", "scedilla"]))
+
+# LGR sets the accents and breathings of a Greek capital as glyphs of their
+# own before it (Έξοδος is tonos, then Epsilon): the glyph and the capital
+# make the accented capital where Unicode has one.
+if "LGR" in ENCODINGS_BY_ID:
+    lgr = [n for n in ENCODINGS_BY_ID["LGR"][2] if n]
+    greek_capitals = [n for n in lgr if len(glyph_unicode(n) or "") == 1
+                      and "\u0391" <= glyph_unicode(n) <= "\u03a9" and glyph_unicode(n).isupper()]
+    for accent in lgr:
+        spacing = glyph_unicode(accent) or ""
+        marks = unicodedata.normalize("NFKD", spacing)
+        if len(spacing) != 1 or not marks.startswith(" ") or len(marks) < 2:
+            continue
+        for capital in greek_capitals:
+            composed = unicodedata.normalize("NFC", glyph_unicode(capital) + marks[1:])
+            if len(composed) == 1:
+                target = char_name(composed, {})
+                symbols.add(target)
+                compose_rules.append(([accent, capital], [target]))
 
 # T2A has no Cyrillic i: Ukrainian і and І are the Latin letters' slots. An i
 # next to a Cyrillic letter, or standing alone after a Cyrillic word (the
