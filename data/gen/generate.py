@@ -449,19 +449,29 @@ def read_unicode_math():
     return table
 
 
+def read_pdf_text_commands():
+    """Text command -> character from hyperref's PDF-string encoding, puenc.def."""
+    pu = kpse("puenc.def")
+    if not pu:
+        return {}
+    return {m.group(1): chr(int(m.group(2), 16)) for m in re.finditer(
+        r"\\DeclareTextCommand\{\\(\w+)\}\{PU\}\{[^\n]*?%\*?\s*U\+([0-9A-F]{4,6})",
+        open(pu, encoding="latin-1").read())}
+
+
+PDF_TEXT_COMMANDS = read_pdf_text_commands()
+
+
 def read_pdf_string_commands():
-    """Command -> character from hyperref's PDF-string tables: puenc.def gives
-    the text commands with their code points, psdextra.def the math and
-    symbol-package commands (wasysym, stmaryrd, latexsym ...) that stand for them."""
+    """Command -> character from hyperref's PDF-string tables: psdextra.def
+    gives the math and symbol-package commands (wasysym, stmaryrd, latexsym
+    ...) that stand for text commands of puenc.def."""
     table = {}
-    pu, extra = kpse("puenc.def"), kpse("psdextra.def")
-    if pu and extra:
-        text = {m.group(1): chr(int(m.group(2), 16)) for m in re.finditer(
-            r"\\DeclareTextCommand\{\\(\w+)\}\{PU\}\{[^\n]*?%\*?\s*U\+([0-9A-F]{4,6})",
-            open(pu, encoding="latin-1").read())}
+    extra = kpse("psdextra.def")
+    if extra:
         for m in re.finditer(r"\\let\\(\w+)\\(\w+)", open(extra, encoding="latin-1").read()):
-            if m.group(2) in text:
-                table.setdefault(m.group(1), text[m.group(2)])
+            if m.group(2) in PDF_TEXT_COMMANDS:
+                table.setdefault(m.group(1), PDF_TEXT_COMMANDS[m.group(2)])
     return table
 
 
@@ -589,7 +599,7 @@ for ident in ("T2A", "T2B", "T2C", "X2"):
     slots = []
     for n in read_enc("cm-super-%s.enc" % ident.lower()):
         if n and glyph_unicode(n) is None and re.fullmatch(r"(CYR|cyr)[A-Za-z]+", n):
-            u = CYR_DFU.get(n)
+            u = CYR_DFU.get(n) or PDF_TEXT_COMMANDS.get(n)
             n = char_name(u, unicode_names()) if u else None
         slots.append(n)
     add_encoding(ident, "Cyrillic %s: the LH fonts (la*, lb*, lc*, rx*) and cm-super" % ident, slots,
@@ -605,12 +615,14 @@ add_encoding("LCY", "Cyrillic LCY: the LH lh* fonts",
 # which LGR grew out of, share its letters and accented letters.
 if enc_path("CB.enc"):
     # CB.enc notes each slot's code point; where a name reads otherwise in
-    # math (phi is the straight phi of OML), the note wins.
+    # math (phi is the straight phi of OML), the note wins when it is a letter
+    # of the basic Greek alphabet (the note of Upsilon, U+03D2, is a slip).
     notes = re.findall(r"^/\S+\s*%\s*(\d+)--U\+([0-9A-F]+)", open(enc_path("CB.enc"), encoding="latin-1").read(), re.M)
     notes = {int(code): chr(int(u, 16)) for code, u in notes}
     cb = []
     for code, n in enumerate(read_enc("CB.enc")):
-        if n and code in notes and glyph_unicode(n) != notes[code] and len(glyph_unicode(n) or "") == 1:
+        if (n and code in notes and glyph_unicode(n) != notes[code] and len(glyph_unicode(n) or "") == 1
+                and "\u0391" <= notes[code] <= "\u03c9"):
             n = char_name(notes[code], {})
         cb.append(n if n and not n.startswith("uni0020") else None)
     add_encoding("LGR", "Greek LGR: cbfonts, Levy's fonts", cb,
