@@ -680,6 +680,11 @@ for family, pattern, comment in (("wasy10", r"wasy(b|sl)?\d+", "wasy symbols"),
                                  ("pxsyc", r"pxb?syc", "pxfonts extra symbols"),
                                  ("pxexa", r"pxb?exa", "pxfonts extra large symbols")):
     slots = afm_slots(family)
+    if slots and family == "cmtex10":
+        # Letters of strings, kept apart from the letters of text: webmac
+        # quotes a string with the typewriter acute, which must not compose
+        # with the string's first letter ('This', not Ťhis).
+        slots = [n + ".tt" if n and re.fullmatch(r"[A-Za-z]", n) else n for n in slots]
     if slots:
         add_encoding(family, comment + " (glyph names of the font's AFM file)", slots,
                      fonts=fonts_matching(pattern) + [family])
@@ -743,15 +748,16 @@ for tt, accent, bases in (("asciicircum.tt", "circumflex", ["a", "e", "i", "o", 
     for base in bases:
         compose_rules.append(([tt, base], [accented_name(base.replace("dotless", ""), accent)]))
 # The typewriter acute is an accent like the others, except that woven WEB
-# programs use it as the quote around strings: write('Hello') must not give
-# write(Ĥello). After a parenthesis and before a capital it is that quote (a
-# small letter there is taken as accented: ('última) in typewriter text).
+# programs use it as the quote around strings, whose letters (in cmtex) have
+# symbols of their own: before one of those, or before a parenthesis, it is a
+# quote: write('Hello').
 for base in BASES + ["dotlessi", "dotlessj"]:
     target = accented_name({"dotlessi": "i", "dotlessj": "j"}.get(base, base), "acute")
     if target:
         compose_rules.append((["acute.tt", base], [target]))
-    if base.isupper():
-        compose_rules.append((["parenleft", "acute.tt", base], ["parenleft", "quotesingle", base]))
+for n in sorted(symbols):
+    if re.fullmatch(r"[A-Za-z]\.tt", n):
+        compose_rules.append((["acute.tt", n], ["quotesingle", n]))
 compose_rules.append((["acute.tt", "parenright"], ["quotesingle", "parenright"]))
 # txfonts' T1 fonts build ą and ę with the ogonek glyph before the letter (the
 # other fonts put it after). After i (się, pięć) the ogonek goes with the
