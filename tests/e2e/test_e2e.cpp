@@ -315,6 +315,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "Text with office and α ≤ β ⊸ γ ."}),
     [](const ::testing::TestParamInfo<script_case> &info) { return std::string(info.param.name); });
 
+// A woven WEB program: commentary in cmr, code in cmr, cmti and cmbx,
+// strings in cmtex between typewriter acutes that serve as quotes (they do
+// not compose with the string's first letter). The headlines are emptied in
+// limbo and the index is cut, leaving one section.
+TEST(WovenWeb, GivesCommentaryCodeAndStrings)
+{
+    if (which("weave") == "weave")
+        GTEST_SKIP() << "weave is not installed";
+    std::string dir = scratch_dir("e2e_woven");
+    write_file(dir + "/prog.web", "\\def\\lheader{\\hfil}\\def\\rheader{\\hfil}\n"
+                                  "@* Greeting. A program that greets.\n"
+                                  "@p program hello(output);\n"
+                                  "begin write_ln('Hello, world'); write_ln('and goodbye'); end.\n");
+    run_options opt;
+    opt.cwd = dir;
+    ASSERT_EQ(run_command({which("weave"), "prog.web"}, opt).rc, 0);
+    std::string woven = read_file(dir + "/prog.tex");
+    write_file(dir + "/prog.tex", woven.substr(0, woven.find("\\inx")) + "\\bye\n");
+    run_result tex = run_command({which("tex"), "-interaction=nonstopmode", "-halt-on-error", "prog.tex"}, opt);
+    ASSERT_EQ(tex.rc, 0) << tex.out;
+    run_result r = sift(dir + "/prog.dvi");
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, "1. Greeting. A program that greets.\nprogram hello(output);\n"
+                     "begin write ln('Hello,\xe2\x90\xa3world'); write ln('and\xe2\x90\xa3goodbye');\nend.\n\f");
+}
+
 // A font that no table covers prints nothing, but not silently: -v names it
 // once on standard error, and the batch mode's JSON record lists it.
 TEST(FontWithoutEncoding, IsReportedOncePerDocument)
