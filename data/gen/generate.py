@@ -975,8 +975,12 @@ for ident, comment, slots, layouts, fonts in ENCODINGS:
             continue
         seen.add(lay)
         lines.append("(layout %s %s)" % (name(lay), name(base)))
-    for i in range(0, len(fonts), 8):
-        lines.append("(font (%s) %s)" % (" ".join(name(f) for f in fonts[i:i + 8]), name(base)))
+    # As few statements as the compiler's limit of 256 names a list allows:
+    # it writes a copy of the layout's record for each font statement.
+    for start in range(0, len(fonts), 256):
+        chunk = fonts[start:start + 256]
+        rows = [" ".join(name(f) for f in chunk[i:i + 8]) for i in range(0, len(chunk), 8)]
+        lines.append("(font (%s) %s)" % ("\n      ".join(rows), name(base)))
 write("encodings.par", lines)
 
 # output.par: DEFAULT (UTF-8), latin1, ascii.
