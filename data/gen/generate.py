@@ -828,8 +828,8 @@ if "LGR" in ENCODINGS_BY_ID:
                 compose_rules.append(([accent, capital], [target]))
 
 # T2A has no Cyrillic i: Ukrainian і and І are the Latin letters' slots. An i
-# next to a Cyrillic letter, or standing alone after a Cyrillic word (the
-# word "і"), is Cyrillic.
+# next to a Cyrillic letter, or standing alone after or before a Cyrillic
+# word (the word "і"), is Cyrillic.
 cyrillic = sorted({n for n in (ENCODINGS_BY_ID["T2A"][2]) if n and len(glyph_unicode(n) or "") == 1
                    and "\u0400" <= glyph_unicode(n) <= "\u04ff" and glyph_unicode(n).isalpha()})
 cyr_i, cyr_I = g2u_name("\u0456"), g2u_name("\u0406")
@@ -838,8 +838,10 @@ for c in cyrillic:
     for latin, cyr in (("i", cyr_i), ("I", cyr_I)):
         compose_rules.append(([c, latin], [c, cyr]))
         compose_rules.append(([latin, c], [cyr, c]))
-    for space in ("WORDSPACE", "NEWLINE"):
-        compose_rules.append(([c, space, "i", space], [c, space, cyr_i, space]))
+    for before in ("WORDSPACE", "NEWLINE"):
+        for after in ("WORDSPACE", "NEWLINE"):
+            compose_rules.append(([before, "i", after, c], [before, cyr_i, after, c]))
+            compose_rules.append(([c, before, "i", after], [c, before, cyr_i, after]))
 symbols.update(["lslash", "Lslash", "perthousand", "pertenthousand", "hyphen.cap", "hyphen.tt.word",
                 "pagebreak.deferred"])
 
