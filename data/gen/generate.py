@@ -12,7 +12,15 @@ a build only needs the committed output):
   * the ls-R databases, for font names where a coding scheme is shared by
     fonts of different layouts (typewriter, italic, AMS symbols ...);
   * lm.map, for the Latin Modern fonts that use another encoding vector than
-    the one of their coding scheme.
+    the one of their coding scheme;
+  * cm-super's T2A, T2B, T2C and X2 vectors, the cbfonts' CB.enc (LGR);
+  * LaTeX's encoding definition files (ot2enc.def, lcyenc.def, ot6enc.def:
+    slot -> command), the .dfu files (command -> Unicode) and the .fd files
+    (the names of the fonts of an encoding, also of fonts that mktextfm makes
+    on demand, such as the LH fonts);
+  * unicode-math's table and hyperref's puenc.def and psdextra.def (command ->
+    Unicode), for the glyph names of symbol fonts' AFM files (wasy, stmaryrd,
+    cmtex, txfonts' extra fonts) and latexsym.sty's declarations (lasy).
 
 Usage: data/gen/generate.py [output-directory]   (default: the data/ folder)
 Files written: encodings.par, output.par, letters.par, conversion.par.
@@ -406,6 +414,10 @@ for family, pattern, comment in (("eufm10", r"eufm\d+", "Euler fraktur"), ("eufb
 ACCENT_COMMANDS = {"`": "grave", "'": "acute", "^": "circumflex", "~": "tilde", '"': "dieresis",
                    "H": "hungarumlaut", "r": "ring", "v": "caron", "u": "breve", "=": "macron",
                    ".": "dotaccent", "c": "cedilla", "k": "ogonek"}
+# The combining character of each accent glyph.
+COMBINING = {"grave": "\u0300", "acute": "\u0301", "circumflex": "\u0302", "tilde": "\u0303", "macron": "\u0304",
+             "breve": "\u0306", "dotaccent": "\u0307", "dieresis": "\u0308", "ring": "\u030a",
+             "hungarumlaut": "\u030b", "caron": "\u030c", "cedilla": "\u0327", "ogonek": "\u0328"}
 
 
 def tex_path(name):
@@ -522,10 +534,7 @@ def read_def(fname, enc, dfu, fallback=None):
         if code in declared:
             continue
         base = dfu.get(m.group(2), m.group(2) if len(m.group(2)) == 1 else None)
-        accent = {"grave": "\u0300", "acute": "\u0301", "circumflex": "\u0302", "tilde": "\u0303",
-                  "dieresis": "\u0308", "hungarumlaut": "\u030b", "ring": "\u030a", "caron": "\u030c",
-                  "breve": "\u0306", "macron": "\u0304", "dotaccent": "\u0307", "cedilla": "\u0327",
-                  "ogonek": "\u0328"}.get(ACCENT_COMMANDS.get(m.group(1), ""))
+        accent = COMBINING.get(ACCENT_COMMANDS.get(m.group(1), ""))
         if base and accent:
             u = unicodedata.normalize("NFC", base + accent)
             if len(u) == 1:
@@ -770,10 +779,6 @@ compose_rules.append((["suppress", "L"], ["Lslash"]))
 compose_rules.append((["percent", "perthousandzero", "perthousandzero"], ["pertenthousand"]))
 compose_rules.append((["percent", "perthousandzero"], ["perthousand"]))
 
-COMBINING = {"grave": "\u0300", "acute": "\u0301", "circumflex": "\u0302", "tilde": "\u0303", "macron": "\u0304",
-             "breve": "\u0306", "dotaccent": "\u0307", "dieresis": "\u0308", "ring": "\u030a",
-             "hungarumlaut": "\u030b", "caron": "\u030c"}
-
 
 def g2u_name(u):
     """A glyph name for character u: the one an encoding uses, else pdfTeX's, else uniXXXX."""
@@ -786,9 +791,10 @@ def g2u_name(u):
 # An accent over a letter that has no accented form of its own (\hat x in
 # math, \.x, \=y) makes the letter followed by the combining accent. Not
 # the acute and grave: typewriter text uses those glyphs as quotes (woven
-# WEB programs put them around strings: 'This ...').
+# WEB programs put them around strings: 'This ...'), and not the cedilla
+# and ogonek, which go under a letter (their rules are above).
 for accent, mark in COMBINING.items():
-    if accent in ("acute", "grave"):
+    if accent in ("acute", "grave", "cedilla", "ogonek"):
         continue
     for base in BASES + ["dotlessi", "dotlessj"]:
         letter = {"dotlessi": "i", "dotlessj": "j"}.get(base, base)
