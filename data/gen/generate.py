@@ -634,7 +634,11 @@ if enc_path("CB.enc"):
                 and "\u0391" <= notes[code] <= "\u03c9"):
             n = char_name(notes[code], {})
         cb.append(n if n and not n.startswith("uni0020") else None)
-    add_encoding("LGR", "Greek LGR: cbfonts, Levy's fonts", cb,
+    # GFS Porson's LGR virtual font names its scheme after the raw font's
+    # vector, in capitals. (GFS Baskerville's and Kerkis' do the same, but
+    # their slots differ from CB.enc's: Kerkis puts a word-initial beta in
+    # slot 16, so they are left without a table.)
+    add_encoding("LGR", "Greek LGR: cbfonts, Levy's fonts, GFS Porson", cb, layouts=["=PORSONEL"],
                  fonts=[f for f in fonts_in_directory("cbfonts") if not f.startswith("gmtr")]
                  + fonts_in_directory("public/levy"))
 
