@@ -283,6 +283,12 @@ INSTANTIATE_TEST_SUITE_P(
         script_case{"russian_t2a", {"t2aenc.def", "russianb.ldf"}, CYRILLIC("russian"),
                     "Съешь же ещё этих мягких французских булок, да выпей чаю.",
                     "Съешь же ещё этих мягких французских булок, да выпей чаю."},
+        // Words hyphenated at a line end are joined, as in Latin scripts.
+        script_case{"russian_hyphenated", {"t2aenc.def", "russianb.ldf"}, CYRILLIC("russian"),
+                    "\\parbox{3cm}{Достопримечательности государственного университета "
+                    "характеризуются интернационализацией.}",
+                    "Достопримечательности\nгосударственного университета\nхарактеризуются\n"
+                    "интернационализацией."},
         // T2A gives Ukrainian і the slot of Latin i.
         script_case{"ukrainian_t2a", {"t2aenc.def", "ukraineb.ldf"}, CYRILLIC("ukrainian"),
                     "Історія і їжак, Ґанок є.", "Історія і їжак, Ґанок є."},
