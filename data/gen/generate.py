@@ -838,9 +838,8 @@ if "LGR" in ENCODINGS_BY_ID:
                 compose_rules.append(([accent, capital], [target]))
 
 # T2A has no Cyrillic i: Ukrainian і and І are the Latin letters' slots. An i
-# next to a Cyrillic letter, standing alone after a Cyrillic word, or ending
-# a word before one (", і можна"; a Latin word that ends in i before a
-# Cyrillic word is misread), is Cyrillic.
+# next to a Cyrillic letter, or standing alone after a Cyrillic word, is
+# Cyrillic.
 cyrillic = sorted({n for n in (ENCODINGS_BY_ID["T2A"][2]) if n and len(glyph_unicode(n) or "") == 1
                    and "\u0400" <= glyph_unicode(n) <= "\u04ff" and glyph_unicode(n).isalpha()})
 cyr_i, cyr_I = g2u_name("\u0456"), g2u_name("\u0406")
@@ -849,11 +848,11 @@ for c in cyrillic:
     for latin, cyr in (("i", cyr_i), ("I", cyr_I)):
         compose_rules.append(([c, latin], [c, cyr]))
         compose_rules.append(([latin, c], [cyr, c]))
-    # (No rule starts with a word space or line break: a symbol that starts
-    # a rule waits in the cascade, and a damaged DVI file that ends there
-    # would lose it.)
+    # (Not "i before a Cyrillic word": that misreads Latin words such as
+    # appstreamcli in Russian text. And no rule starts with a word space or
+    # line break: a symbol that starts a rule waits in the cascade, and a
+    # damaged DVI file that ends there would lose it.)
     for space in ("WORDSPACE", "NEWLINE"):
-        compose_rules.append((["i", space, c], [cyr_i, space, c]))
         for after in ("WORDSPACE", "NEWLINE"):
             compose_rules.append(([c, space, "i", after], [c, space, cyr_i, after]))
 symbols.update(["lslash", "Lslash", "perthousand", "pertenthousand", "hyphen.cap", "hyphen.tt.word",
