@@ -1,0 +1,47 @@
+// Source lines of typeset words, from the SyncTeX file that latex -synctex=1
+// writes beside the DVI file (NAME.synctex.gz or NAME.synctex).
+#pragma once
+
+#include "line_words.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wordsift {
+
+class source_lines {
+public:
+    // Opens the SyncTeX file of the DVI file dvi_name. Without one, or with
+    // one older than the DVI file (which would give wrong lines), returns
+    // null and says why in warning.
+    static std::unique_ptr<source_lines> open(const std::string &dvi_name, std::string &warning);
+    ~source_lines();
+    source_lines(const source_lines &) = delete;
+    source_lines &operator=(const source_lines &) = delete;
+
+    // Sets the file and line of each word of line that the SyncTeX file
+    // places (the others keep an empty file).
+    void place(typeset_line &line);
+
+private:
+    struct scanner;
+    // A glue or kern node of the current page: where it stands, in big
+    // points from the page's top-left corner, and its input file and line.
+    struct node_place {
+        double v, h;
+        int tag, line;
+    };
+    explicit source_lines(std::unique_ptr<scanner> s);
+    void load_page(std::uint32_t page);
+    bool place_word(std::uint32_t page, typeset_word &w);
+    const std::string &file_name(int tag);
+
+    std::unique_ptr<scanner> scanner_;
+    std::uint32_t page_ = 0;                   // whose nodes are loaded
+    std::vector<node_place> nodes_;            // sorted by baseline, then h
+    std::vector<std::string> names_;           // by tag; empty: not looked up yet
+    std::string working_dir_;                  // ending in '/'
+};
+
+} // namespace wordsift
