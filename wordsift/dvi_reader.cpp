@@ -89,7 +89,7 @@ void dvi_reader::bop()
     for (std::int32_t &c : count)
         c = get4();
     get4();   // pointer to the previous page
-    layout_.page_start(count);
+    layout_.page_start(count, pos_.h, pos_.v);
 }
 
 void dvi_reader::font_def(unsigned cmd)

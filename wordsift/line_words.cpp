@@ -21,6 +21,13 @@ bool white(unsigned char c)
     return c == ' ' || c == '\t' || c == '\f' || c == '\r' || c == '\n';
 }
 
+// A DVI position relative to the page's start, in the reader's 32-bit
+// arithmetic.
+std::int32_t on_page(std::int32_t at, std::int32_t start)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(at) - static_cast<std::uint32_t>(start));
+}
+
 } // namespace
 
 void line_words_sink::glyph_placed(const text_origin &origin)
@@ -29,7 +36,9 @@ void line_words_sink::glyph_placed(const text_origin &origin)
     if (pages_.empty() || pages_.back().index != page)
         pages_.push_back(origin.page ? *origin.page : page_record());
     std::int32_t size = origin.font_ptr ? origin.font_ptr->scaled_size : 0;
-    glyphs_.push_back({origin.h, origin.v, origin.advance, size, page, (origin.breaks & word_breaks) != 0});
+    const page_record &p = pages_.back();
+    glyphs_.push_back({on_page(origin.h, p.h_at_start), on_page(origin.v, p.v_at_start), origin.advance, size, page,
+                       (origin.breaks & word_breaks) != 0});
 }
 
 const page_record &line_words_sink::page_of(std::uint32_t index) const
@@ -47,8 +56,11 @@ void line_words_sink::piece(const unsigned char *bytes, std::size_t len, const t
     std::uint64_t placed_count = first_glyph_ + glyphs_.size();
     const placed *last = glyphs_.empty() ? nullptr : &glyphs_.back();
     std::uint64_t glyph = placed_count;
-    if (last && last->h == origin.h && last->v == origin.v && last->page == (origin.page ? origin.page->index : 0))
-        glyph = placed_count - 1;
+    if (last && last->page == (origin.page ? origin.page->index : 0)) {
+        const page_record &p = page_of(last->page);
+        if (last->h == on_page(origin.h, p.h_at_start) && last->v == on_page(origin.v, p.v_at_start))
+            glyph = placed_count - 1;
+    }
     bool starts_word = (origin.breaks & word_breaks) != 0;
     if (glyph != origin_glyph_ || !starts_word)
         space_seen_ = false;
@@ -97,6 +109,7 @@ typeset_word line_words_sink::word_at(const std::string &text, std::uint64_t gly
     w.baseline = 72.0 + double(glyphs_[at].v) * scale;
     w.box.left = 72.0 + double(left) * scale;
     w.box.right = 72.0 + double(right) * scale;
+    w.font_size = double(size) * scale;
     w.box.top = w.baseline - 0.75 * double(size) * scale;
     w.box.bottom = w.baseline + 0.25 * double(size) * scale;
     return w;

@@ -22,6 +22,7 @@ struct typeset_word {
     std::string text;          // the bytes of the text output between white space
     page_box box;              // the glyphs' advances; from ¾ of the font size above the baseline to ¼ below
     double baseline = 0;       // big points from the top of the page
+    double font_size = 0;      // big points: the largest of its glyphs' fonts
     // Where the source places it (set by source_lines::place): the file,
     // empty when not known, and its line.
     std::string file;

@@ -644,9 +644,10 @@ int main(int argc, char **argv)
                 writer.reset(new line_writer(cl, out, places.get()));
                 lines.reset(new line_words_sink(std::ref(*writer)));
                 // The writer puts the page numbers and flushes each line.
+                // --spell cuts words to letters itself: -l would take away
+                // the hyphen that ends a line within a word.
                 options.page_numbers = false;
                 options.line_flush = false;
-                options.letters_only = options.letters_only || cl.spell;
             } else {
                 sink.reset(new file_sink(out));
             }

@@ -17,6 +17,9 @@ struct page_record {
     // that place text on the page: a DVI unit is num/den * mag/1000 of
     // 10^-7 m.
     std::int32_t num = 25400000, den = 473628672, mag = 1000;
+    // The position at the page's bop. The reader does not reset it there,
+    // so a position on the page is the DVI position less this one.
+    std::int32_t h_at_start = 0, v_at_start = 0;
 };
 
 // The page's numbers as -n prints them: the \count values up to the last

@@ -39,9 +39,11 @@ void spacing::note_origin(const font *f, std::int32_t h, std::int32_t v, unsigne
     pending_breaks_ = 0;
 }
 
-void spacing::page_start(const std::int32_t counts[10])
+void spacing::page_start(const std::int32_t counts[10], std::int32_t h, std::int32_t v)
 {
     page_.record.index++;
+    page_.record.h_at_start = h;
+    page_.record.v_at_start = v;
     for (int i = 0; i < 10; i++)
         page_.record.counts[i] = counts[i];
     origin_.page = &page_.record;

@@ -69,8 +69,9 @@ public:
         page_.record.mag = mag;
     }
 
-    // bop with its ten \count values; eop; the postamble.
-    void page_start(const std::int32_t counts[10]);
+    // bop with its ten \count values and the position there; eop; the
+    // postamble.
+    void page_start(const std::int32_t counts[10], std::int32_t h, std::int32_t v);
     void page_end();
     void end_of_document() { steps_.end_of_input(); }
 

@@ -4,6 +4,7 @@
 #include "file_bytes.h"
 
 #include <cctype>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -26,10 +27,35 @@ bool letter(unsigned char c)
 
 } // namespace
 
+namespace {
+
+bool has_letter(const std::string &text)
+{
+    for (char c : text)
+        if (letter(static_cast<unsigned char>(c)))
+            return true;
+    return false;
+}
+
+} // namespace
+
 void spelling_words::add(const typeset_line &line)
 {
-    bool joining = pending_;
-    pending_ = false;
+    // A word hyphenated at the end of a line goes on at the first word of
+    // the next line in its font size: lines between in another size (the
+    // footnotes at the foot of a column) or without letters (a page
+    // number) are passed over.
+    bool joining = false;
+    if (pending_) {
+        const typeset_word *first = nullptr;
+        for (const typeset_word &w : line.words)
+            if (!first && has_letter(w.text))
+                first = &w;
+        if (first && std::fabs(first->font_size - pending_size_) < 0.01) {
+            joining = true;
+            pending_ = false;
+        }
+    }
     for (std::size_t k = 0; k < line.words.size(); k++) {
         const std::string &t = line.words[k].text;
         // Runs of letters, with apostrophes between letters; anything else
@@ -45,17 +71,21 @@ void spelling_words::add(const typeset_line &line)
                    (letter(static_cast<unsigned char>(t[end])) ||
                     (t[end] == '\'' && end + 1 < t.size() && letter(static_cast<unsigned char>(t[end + 1])))))
                 end++;
-            if (joining && !words.empty())
-                words.back().text += t.substr(i, end - i);
+            if (joining)
+                words[pending_word_].text += t.substr(i, end - i);
             else
                 words.push_back({t.substr(i, end - i), line.words[k].file, line.words[k].line, line.page.index});
             joining = false;
             i = end;
         }
         joining = false;
-        // A line that ends in a word part and a hyphen continues on the next.
-        if (k + 1 == line.words.size() && line.ended && end != std::string::npos && end + 1 == t.size() && t[end] == '-')
+        // A line that ends in a word part and a hyphen goes on later.
+        if (k + 1 == line.words.size() && line.ended && end != std::string::npos && end + 1 == t.size() &&
+            t[end] == '-' && !words.empty()) {
             pending_ = true;
+            pending_word_ = words.size() - 1;
+            pending_size_ = line.words[k].font_size;
+        }
     }
 }
 

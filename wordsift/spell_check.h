@@ -20,14 +20,19 @@ struct spelled_word {
 };
 
 // Gathers the words of the lines handed to it. A word that ends a line
-// with a hyphen is joined with the first word of the next line.
+// with a hyphen is joined with the first word of the next line of text in
+// its size.
 class spelling_words {
 public:
     void add(const typeset_line &line);
     std::vector<spelled_word> words;
 
 private:
-    bool pending_ = false;     // the last word added ended its line with a hyphen
+    // A word that ended its line with a hyphen waits for its end: which
+    // one, and its font size.
+    bool pending_ = false;
+    std::size_t pending_word_ = 0;
+    double pending_size_ = 0;
 };
 
 struct spell_settings {

@@ -130,28 +130,35 @@ const std::string &source_lines::file_name(int tag)
     return name;
 }
 
-// The spacing node after a word (the space that ends it in the source, or
-// a kern within it) was made while TeX read the word's line: the nearest
-// glue or kern on its baseline at or right of its end; failing that, the
-// nearest left of it; failing that, what an edit query at its middle finds.
+// The spacing nodes of a word's line were made while TeX read the source
+// around it. A kern within the word (between letters) was made on its own
+// line: the nearest one to the word's right end is taken. Else the glue or
+// kern at or right of its end (the space that ends it in the source), the
+// nearest one; but a word broken by a hyphen at the line's end has none
+// of its own there (what stands there was made at the paragraph's end),
+// so the space before it is taken. Failing all, what an edit query at the
+// word's middle finds.
 bool source_lines::place_word(std::uint32_t page, typeset_word &w)
 {
     if (page != page_)
         load_page(page);
     auto low = std::lower_bound(nodes_.begin(), nodes_.end(), w.baseline - baseline_slack,
                                 [](const node_place &n, double v) { return n.v < v; });
-    const node_place *best = nullptr;
-    double best_distance = 0;
+    const double slack = 0.01;
+    bool hyphen_end = !w.text.empty() && w.text.back() == '-';
+    const node_place *inside = nullptr, *right = nullptr, *left = nullptr;
     for (auto it = low; it != nodes_.end() && it->v <= w.baseline + baseline_slack; ++it) {
-        double d = it->h - w.box.right;
-        // Right of the word counts first: a node left of it is taken only
-        // when none lies right.
-        double key = d >= -0.01 ? d : 1e6 - d;
-        if (!best || key < best_distance) {
-            best = &*it;
-            best_distance = key;
+        if (it->h > w.box.left + slack && it->h < w.box.right - slack) {
+            if (!inside || it->h > inside->h)
+                inside = &*it;
+        } else if (it->h >= w.box.right - slack) {
+            if (!right || it->h < right->h)
+                right = &*it;
+        } else if (!left || it->h > left->h) {
+            left = &*it;
         }
     }
+    const node_place *best = inside ? inside : hyphen_end && left ? left : right ? right : left;
     int tag, line;
     if (best) {
         tag = best->tag;
