@@ -1,9 +1,15 @@
 #include "synctex_lines.h"
 
+#include "file_bytes.h"
+
 #include <synctex_parser.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +34,36 @@ namespace {
 // points) of it.
 constexpr double baseline_slack = 0.5;
 
+// The library prints some of its findings ("Negative width") on standard
+// output, where they would mix with the text: while it reads, standard
+// output goes to /dev/null. What was written before is flushed first.
+class stdout_muted {
+public:
+    stdout_muted()
+    {
+        std::fflush(stdout);
+        saved_ = dup(1);
+        int null = ::open("/dev/null", O_WRONLY);
+        if (saved_ >= 0 && null >= 0)
+            dup2(null, 1);
+        if (null >= 0)
+            close(null);
+    }
+    ~stdout_muted()
+    {
+        std::fflush(stdout);
+        if (saved_ >= 0) {
+            dup2(saved_, 1);
+            close(saved_);
+        }
+    }
+    stdout_muted(const stdout_muted &) = delete;
+    stdout_muted &operator=(const stdout_muted &) = delete;
+
+private:
+    int saved_;
+};
+
 bool modified_time(const std::string &name, struct timespec &when)
 {
     struct stat st;
@@ -47,8 +83,8 @@ template <typename F> void each_spacing_node(synctex_node_p node, F &&f)
 {
     for (; node; node = synctex_node_sibling(node)) {
         const char *kind = synctex_node_isa(node);
-        if (kind && (std::string(kind) == "glue" || std::string(kind) == "kern"))
-            f(node);
+        if (kind && (std::strcmp(kind, "glue") == 0 || std::strcmp(kind, "kern") == 0))
+            f(node, kind[0] == 'g');
         each_spacing_node(synctex_node_child(node), f);
     }
 }
@@ -75,6 +111,7 @@ std::unique_ptr<source_lines> source_lines::open(const std::string &dvi_name, st
         return nullptr;
     }
     std::unique_ptr<scanner> s(new scanner);
+    stdout_muted muted;
     s->p = synctex_scanner_new_with_output_file(dvi_name.c_str(), nullptr, 1);
     if (!s->p) {
         warning = "SyncTeX file `" + found + "' cannot be read; no source lines";
@@ -96,38 +133,125 @@ void source_lines::load_page(std::uint32_t page)
 {
     page_ = page;
     nodes_.clear();
+    stdout_muted muted;
     synctex_node_p sheet = synctex_sheet(scanner_->p, int(page));
     if (!sheet)
         return;
-    each_spacing_node(synctex_node_child(sheet), [&](synctex_node_p n) {
+    each_spacing_node(synctex_node_child(sheet), [&](synctex_node_p n, bool glue) {
         nodes_.push_back({synctex_node_visible_v(n), synctex_node_visible_h(n), synctex_node_tag(n),
-                          synctex_node_line(n)});
+                          synctex_node_line(n), glue});
     });
     std::sort(nodes_.begin(), nodes_.end(), [](const node_place &a, const node_place &b) {
         return a.v < b.v || (a.v == b.v && a.h < b.h);
     });
 }
 
-// The input file of a tag: relative to the working folder when it lies in
-// it, "/./" steps taken out.
-const std::string &source_lines::file_name(int tag)
+// The input file of a tag: its name relative to the working folder when
+// it lies in it, "/./" steps taken out.
+source_lines::input_file &source_lines::input(int tag)
 {
     if (tag < 0)
         tag = 0;
-    if (std::size_t(tag) >= names_.size())
-        names_.resize(std::size_t(tag) + 1);
-    std::string &name = names_[std::size_t(tag)];
-    if (name.empty()) {
+    if (std::size_t(tag) >= inputs_.size())
+        inputs_.resize(std::size_t(tag) + 1);
+    input_file &f = inputs_[std::size_t(tag)];
+    if (!f.named) {
+        f.named = true;
         const char *given = synctex_scanner_get_name(scanner_->p, tag);
-        name = given ? given : "";
-        for (std::size_t at; (at = name.find("/./")) != std::string::npos;)
-            name.erase(at, 2);
-        if (name.compare(0, 2, "./") == 0)
-            name.erase(0, 2);
-        if (!working_dir_.empty() && name.compare(0, working_dir_.size(), working_dir_) == 0)
-            name.erase(0, working_dir_.size());
+        f.path = given ? given : "";
+        for (std::size_t at; (at = f.path.find("/./")) != std::string::npos;)
+            f.path.erase(at, 2);
+        f.name = f.path;
+        if (f.name.compare(0, 2, "./") == 0)
+            f.name.erase(0, 2);
+        if (!working_dir_.empty() && f.name.compare(0, working_dir_.size(), working_dir_) == 0)
+            f.name.erase(0, working_dir_.size());
     }
-    return name;
+    return f;
+}
+
+namespace {
+
+bool letter_byte(char c)
+{
+    return std::isalpha(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// The longest run of letters in a word (bytes from 0x80 up count as
+// letters: UTF-8 text).
+std::string letters_of(const std::string &text)
+{
+    std::size_t best = 0, best_len = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t end = i;
+        while (end < text.size() && letter_byte(text[end]))
+            end++;
+        if (end - i > best_len) {
+            best = i;
+            best_len = end - i;
+        }
+        i = end + 1;
+    }
+    return text.substr(best, best_len);
+}
+
+// Whether line holds letters as a word of its own, or as the start or end
+// of one (a word that a hyphen parts at a line end is typeset in two).
+bool holds_word(const std::string &line, const std::string &letters)
+{
+    for (std::size_t at = line.find(letters); at != std::string::npos; at = line.find(letters, at + 1)) {
+        bool open_before = at == 0 || !letter_byte(line[at - 1]);
+        std::size_t end = at + letters.size();
+        bool open_after = end == line.size() || !letter_byte(line[end]);
+        if (open_before || open_after)
+            return true;
+    }
+    return false;
+}
+
+// How far from the line SyncTeX gives a word may stand: text read as a
+// macro's argument (a footnote, a title, the body of a box) gets the line
+// where the argument ends, so the word stands at it or above it; the last
+// word of a paragraph can get the line before its own.
+constexpr int lines_above = 30, lines_below = 2;
+
+} // namespace
+
+// SyncTeX's line, or when that line of the source does not hold the word,
+// the nearest line above it (else just below it) that does. A source file
+// that cannot be read, or a word found on none of those lines, keeps
+// SyncTeX's line.
+int source_lines::checked_line(input_file &f, int line, const std::string &word)
+{
+    std::string letters = letters_of(word);
+    if (letters.empty())
+        return line;
+    if (!f.read) {
+        f.read = true;
+        std::vector<unsigned char> bytes;
+        if (read_file_bytes(f.path, bytes)) {
+            std::string text(bytes.begin(), bytes.end());
+            for (std::size_t at = 0; at <= text.size();) {
+                std::size_t end = text.find('\n', at);
+                if (end == std::string::npos)
+                    end = text.size();
+                f.lines.push_back(text.substr(at, end - at));
+                at = end + 1;
+            }
+        }
+    }
+    auto holds = [&](int n) {
+        return n >= 1 && std::size_t(n) <= f.lines.size() && holds_word(f.lines[std::size_t(n) - 1], letters);
+    };
+    if (f.lines.empty() || holds(line))
+        return line;
+    for (int d = 1; d <= lines_above; d++)
+        if (holds(line - d))
+            return line - d;
+    for (int d = 1; d <= lines_below; d++)
+        if (holds(line + d))
+            return line + d;
+    return line;
 }
 
 // The spacing nodes of a word's line were made while TeX read the source
@@ -152,7 +276,8 @@ bool source_lines::place_word(std::uint32_t page, typeset_word &w)
             if (!inside || it->h > inside->h)
                 inside = &*it;
         } else if (it->h >= w.box.right - slack) {
-            if (!right || it->h < right->h)
+            // Of a glue and a kern at one place, the glue is the space.
+            if (!right || it->h < right->h - slack || (it->h <= right->h + slack && it->glue && !right->glue))
                 right = &*it;
         } else if (!left || it->h > left->h) {
             left = &*it;
@@ -165,6 +290,7 @@ bool source_lines::place_word(std::uint32_t page, typeset_word &w)
         line = best->line;
     } else {
         float h = float((w.box.left + w.box.right) / 2), v = float(w.baseline);
+        stdout_muted muted;
         if (synctex_edit_query(scanner_->p, int(page), h, v) <= 0)
             return false;
         synctex_node_p n = synctex_scanner_next_result(scanner_->p);
@@ -175,8 +301,9 @@ bool source_lines::place_word(std::uint32_t page, typeset_word &w)
     }
     if (line <= 0)
         return false;
-    w.file = file_name(tag);
-    w.line = line;
+    input_file &f = input(tag);
+    w.file = f.name;
+    w.line = checked_line(f, line, w.text);
     return !w.file.empty();
 }
 

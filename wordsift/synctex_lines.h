@@ -21,26 +21,36 @@ public:
     source_lines &operator=(const source_lines &) = delete;
 
     // Sets the file and line of each word of line that the SyncTeX file
-    // places (the others keep an empty file).
+    // places (the others keep an empty file). SyncTeX's line is checked
+    // against the source file's text (see checked_line).
     void place(typeset_line &line);
 
 private:
     struct scanner;
     // A glue or kern node of the current page: where it stands, in big
-    // points from the page's top-left corner, and its input file and line.
+    // points from the page's top-left corner, its input file and line.
     struct node_place {
         double v, h;
         int tag, line;
+        bool glue;   // else a kern
     };
     explicit source_lines(std::unique_ptr<scanner> s);
     void load_page(std::uint32_t page);
     bool place_word(std::uint32_t page, typeset_word &w);
-    const std::string &file_name(int tag);
+    // An input file that SyncTeX names: its path, its name as shown, and
+    // its lines once they are needed.
+    struct input_file {
+        bool named = false, read = false;
+        std::string path, name;
+        std::vector<std::string> lines;
+    };
+    input_file &input(int tag);
+    int checked_line(input_file &f, int line, const std::string &word);
 
     std::unique_ptr<scanner> scanner_;
     std::uint32_t page_ = 0;                   // whose nodes are loaded
     std::vector<node_place> nodes_;            // sorted by baseline, then h
-    std::vector<std::string> names_;           // by tag; empty: not looked up yet
+    std::vector<input_file> inputs_;           // by tag
     std::string working_dir_;                  // ending in '/'
 };
 
