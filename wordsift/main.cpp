@@ -494,8 +494,9 @@ public:
 
     void operator()(typeset_line &line)
     {
+        // -s alone needs the place of the first word only.
         if (places_)
-            places_->place(line);
+            places_->place(line, cl_.json || cl_.spell ? SIZE_MAX : 1);
         if (cl_.spell) {
             spelling.add(line);
             return;

@@ -106,13 +106,20 @@ std::string locale_language()
 
 namespace {
 
+// Whether the checker is aspell (given by name or path), else hunspell.
+bool is_aspell(const spell_settings &settings)
+{
+    const std::string &p = settings.program;
+    return p.size() >= 6 && p.compare(p.size() - 6, 6, "aspell") == 0;
+}
+
 // The Debian package of the dictionary of language for program.
 std::string dictionary_package(const spell_settings &settings)
 {
     std::string lang;
     for (char c : settings.language)
         lang += c == '_' ? '-' : char(std::tolower(static_cast<unsigned char>(c)));
-    if (settings.program == "aspell")
+    if (is_aspell(settings))
         return "aspell-" + lang.substr(0, lang.find('-'));
     return "hunspell-" + lang;
 }
@@ -147,22 +154,25 @@ std::set<std::string> misspelled(const std::set<std::string> &words, const spell
     std::set<std::string> result;
     if (words.empty())
         return result;
-    // One word a line, each behind '^' so that none is taken for a command
-    // of the pipe mode; the answers are read from a file as well, so that
-    // neither side waits for the other.
+    // One word a line. hunspell prints the lines that hold a misspelled
+    // word (-L); aspell's pipe mode answers each line (each behind '^', so
+    // that none is taken for a command), with the quickest suggestions:
+    // neither spends time on suggestions that are not shown. The answers
+    // go to a file as well, so that neither side waits for the other.
+    bool pipe_mode = is_aspell(settings);
     temp_file in, out, err;
     std::string text;
     for (const std::string &w : words)
-        text += "^" + w + "\n";
+        text += (pipe_mode ? "^" : "") + w + "\n";
     if (write(in.fd, text.data(), text.size()) != ssize_t(text.size()))
         fail(2, "Cannot write temporary file `" + in.name + "'");
     lseek(in.fd, 0, SEEK_SET);
 
-    std::vector<std::string> args = {settings.program, "-a"};
-    if (settings.program == "aspell")
-        args.push_back("--lang=" + settings.language);
+    std::vector<std::string> args = {settings.program};
+    if (pipe_mode)
+        args.insert(args.end(), {"-a", "--lang=" + settings.language, "--sug-mode=ultra"});
     else
-        args.insert(args.end(), {"-d", settings.language});
+        args.insert(args.end(), {"-L", "-d", settings.language});
     std::vector<char *> argv;
     for (std::string &a : args)
         argv.push_back(&a[0]);
@@ -175,7 +185,7 @@ std::set<std::string> misspelled(const std::set<std::string> &words, const spell
     pid_t pid;
     int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    std::string package = settings.program == "aspell" ? "aspell" : "hunspell";
+    std::string package = pipe_mode ? "aspell" : "hunspell";
     if (spawned != 0)
         fail(spell_checker_missing, "Spell checker `" + settings.program + "' not found (" + std::strerror(spawned) +
                                         "): install the Debian package " + package);
@@ -192,10 +202,21 @@ std::set<std::string> misspelled(const std::set<std::string> &words, const spell
         reason = " (" + reason + ")";
     if (!WIFEXITED(status) || WEXITSTATUS(status) == 127)
         fail(spell_checker_missing, "Spell checker `" + settings.program + "' could not run: install the Debian package " + package);
-    if (WEXITSTATUS(status) != 0 || answers.empty())
+    if (WEXITSTATUS(status) != 0 || (pipe_mode && answers.empty()))
         fail(spell_checker_missing, "Spell checker `" + settings.program + "' has no dictionary for `" +
                                         settings.language + "'" + reason + ": install the Debian package " +
                                         dictionary_package(settings));
+    if (!pipe_mode) {
+        for (std::size_t at = 0; at < answers.size();) {
+            std::size_t end = answers.find('\n', at);
+            if (end == std::string::npos)
+                end = answers.size();
+            if (end > at)
+                result.insert(answers.substr(at, end - at));
+            at = end + 1;
+        }
+        return result;
+    }
     // After the banner line, the answers to each input line end with an
     // empty line; '&' and '#' mark a word not known.
     std::size_t pos = answers.find('\n');

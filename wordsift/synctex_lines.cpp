@@ -307,11 +307,11 @@ bool source_lines::place_word(std::uint32_t page, typeset_word &w)
     return !w.file.empty();
 }
 
-void source_lines::place(typeset_line &line)
+void source_lines::place(typeset_line &line, std::size_t count)
 {
-    for (typeset_word &w : line.words)
-        if (!place_word(line.page.index, w))
-            w.file.clear();
+    for (std::size_t k = 0; k < line.words.size() && k < count; k++)
+        if (!place_word(line.page.index, line.words[k]))
+            line.words[k].file.clear();
 }
 
 } // namespace wordsift

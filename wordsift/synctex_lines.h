@@ -4,6 +4,7 @@
 
 #include "line_words.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,10 +21,11 @@ public:
     source_lines(const source_lines &) = delete;
     source_lines &operator=(const source_lines &) = delete;
 
-    // Sets the file and line of each word of line that the SyncTeX file
-    // places (the others keep an empty file). SyncTeX's line is checked
-    // against the source file's text (see checked_line).
-    void place(typeset_line &line);
+    // Sets the file and line of the first count words of line (all of them
+    // by default) that the SyncTeX file places (the others keep an empty
+    // file). SyncTeX's line is checked against the source file's text (see
+    // checked_line).
+    void place(typeset_line &line, std::size_t count = SIZE_MAX);
 
 private:
     struct scanner;
