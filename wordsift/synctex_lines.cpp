@@ -138,8 +138,8 @@ void source_lines::load_page(std::uint32_t page)
     if (!sheet)
         return;
     each_spacing_node(synctex_node_child(sheet), [&](synctex_node_p n, bool glue) {
-        nodes_.push_back({synctex_node_visible_v(n), synctex_node_visible_h(n), synctex_node_tag(n),
-                          synctex_node_line(n), glue});
+        nodes_.push_back({synctex_node_visible_v(n), synctex_node_visible_h(n), synctex_node_visible_width(n),
+                          synctex_node_tag(n), synctex_node_line(n), glue});
     });
     std::sort(nodes_.begin(), nodes_.end(), [](const node_place &a, const node_place &b) {
         return a.v < b.v || (a.v == b.v && a.h < b.h);
@@ -218,11 +218,16 @@ constexpr int lines_above = 30, lines_below = 2;
 } // namespace
 
 // SyncTeX's line, or when that line of the source does not hold the word,
-// the nearest line above it (else just below it) that does. A source file
-// that cannot be read, or a word found on none of those lines, keeps
-// SyncTeX's line.
-int source_lines::checked_line(input_file &f, int line, const std::string &word)
+// the nearest line above it (else just below it) that does; no line below
+// upper, the line of the word after it when both come from one macro
+// argument. A line from a node before the word (before) is looked below
+// first. found tells whether the text was found. A source file that
+// cannot be read, or a word found on none of those lines, keeps SyncTeX's
+// line.
+int source_lines::checked_line(input_file &f, int line, int upper, bool before, const std::string &word,
+                                bool &found)
 {
+    found = false;
     std::string letters = letters_of(word);
     if (letters.empty())
         return line;
@@ -243,14 +248,18 @@ int source_lines::checked_line(input_file &f, int line, const std::string &word)
     auto holds = [&](int n) {
         return n >= 1 && std::size_t(n) <= f.lines.size() && holds_word(f.lines[std::size_t(n) - 1], letters);
     };
-    if (f.lines.empty() || holds(line))
-        return line;
-    for (int d = 1; d <= lines_above; d++)
-        if (holds(line - d))
-            return line - d;
-    for (int d = 1; d <= lines_below; d++)
+    found = true;
+    // From a node before the word, the word stands on its line or below.
+    for (int d = 0; before && d <= lines_below; d++)
         if (holds(line + d))
             return line + d;
+    for (int n = upper; n >= line - lines_above; n--)
+        if (holds(n))
+            return n;
+    for (int d = 1; upper == line && d <= lines_below; d++)
+        if (holds(line + d))
+            return line + d;
+    found = false;
     return line;
 }
 
@@ -262,16 +271,24 @@ int source_lines::checked_line(input_file &f, int line, const std::string &word)
 // of its own there (what stands there was made at the paragraph's end),
 // so the space before it is taken. Failing all, what an edit query at the
 // word's middle finds.
-bool source_lines::place_word(std::uint32_t page, typeset_word &w)
+bool source_lines::synctex_place(std::uint32_t page, const typeset_word &w, int &tag, int &line, bool &before)
 {
     if (page != page_)
         load_page(page);
     auto low = std::lower_bound(nodes_.begin(), nodes_.end(), w.baseline - baseline_slack,
                                 [](const node_place &n, double v) { return n.v < v; });
     const double slack = 0.01;
+    // Lines of two boxes (a float, a column) can stand a fraction of a
+    // point apart: only the nodes of the baseline nearest the word's count.
+    double nearest = w.baseline + 2 * baseline_slack;
+    for (auto it = low; it != nodes_.end() && it->v <= w.baseline + baseline_slack; ++it)
+        if (std::fabs(it->v - w.baseline) < std::fabs(nearest - w.baseline))
+            nearest = it->v;
     bool hyphen_end = !w.text.empty() && w.text.back() == '-';
     const node_place *inside = nullptr, *right = nullptr, *left = nullptr;
     for (auto it = low; it != nodes_.end() && it->v <= w.baseline + baseline_slack; ++it) {
+        if (std::fabs(it->v - nearest) > slack)
+            continue;
         if (it->h > w.box.left + slack && it->h < w.box.right - slack) {
             if (!inside || it->h > inside->h)
                 inside = &*it;
@@ -283,8 +300,10 @@ bool source_lines::place_word(std::uint32_t page, typeset_word &w)
             left = &*it;
         }
     }
-    const node_place *best = inside ? inside : hyphen_end && left ? left : right ? right : left;
-    int tag, line;
+    // The fill at a paragraph's end is no space of the word's own either.
+    bool paragraph_end = right && w.font_size > 0 && right->width > w.font_size;
+    const node_place *best = inside ? inside : (hyphen_end || paragraph_end) && left ? left : right ? right : left;
+    before = best && best == left;
     if (best) {
         tag = best->tag;
         line = best->line;
@@ -299,19 +318,35 @@ bool source_lines::place_word(std::uint32_t page, typeset_word &w)
         tag = synctex_node_tag(n);
         line = synctex_node_line(n);
     }
-    if (line <= 0)
-        return false;
-    input_file &f = input(tag);
-    w.file = f.name;
-    w.line = checked_line(f, line, w.text);
-    return !w.file.empty();
+    return line > 0;
 }
 
 void source_lines::place(typeset_line &line, std::size_t count)
 {
-    for (std::size_t k = 0; k < line.words.size() && k < count; k++)
-        if (!place_word(line.page.index, line.words[k]))
-            line.words[k].file.clear();
+    std::size_t n = std::min(count, line.words.size());
+    raw_.resize(n);
+    for (std::size_t k = 0; k < n; k++)
+        raw_[k].known = synctex_place(line.page.index, line.words[k], raw_[k].tag, raw_[k].line, raw_[k].before);
+    // From the right: a word read in one macro argument with the word after
+    // it stands at or above that word's line.
+    bool next_found = false;
+    for (std::size_t k = n; k-- > 0;) {
+        typeset_word &w = line.words[k];
+        const synctex_line &r = raw_[k];
+        if (!r.known) {
+            w.file.clear();
+            next_found = false;
+            continue;
+        }
+        int upper = r.line;
+        if (k + 1 < n && next_found && raw_[k + 1].known && raw_[k + 1].tag == r.tag && raw_[k + 1].line == r.line)
+            upper = std::min(upper, line.words[k + 1].line);
+        input_file &f = input(r.tag);
+        w.file = f.name;
+        w.line = checked_line(f, r.line, upper, r.before, w.text, next_found);
+        if (w.file.empty())
+            next_found = false;
+    }
 }
 
 } // namespace wordsift

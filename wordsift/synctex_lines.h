@@ -29,16 +29,19 @@ public:
 
 private:
     struct scanner;
-    // A glue or kern node of the current page: where it stands, in big
-    // points from the page's top-left corner, its input file and line.
+    // A glue or kern node of the current page: where it stands and its
+    // width, in big points from the page's top-left corner, its input file
+    // and line.
     struct node_place {
-        double v, h;
+        double v, h, width;
         int tag, line;
         bool glue;   // else a kern
     };
     explicit source_lines(std::unique_ptr<scanner> s);
     void load_page(std::uint32_t page);
-    bool place_word(std::uint32_t page, typeset_word &w);
+    // The input file and line that SyncTeX's nodes give a word.
+    // before: the node stands before the word (its line or one above).
+    bool synctex_place(std::uint32_t page, const typeset_word &w, int &tag, int &line, bool &before);
     // An input file that SyncTeX names: its path, its name as shown, and
     // its lines once they are needed.
     struct input_file {
@@ -47,7 +50,12 @@ private:
         std::vector<std::string> lines;
     };
     input_file &input(int tag);
-    int checked_line(input_file &f, int line, const std::string &word);
+    int checked_line(input_file &f, int line, int upper, bool before, const std::string &word, bool &found);
+    struct synctex_line {
+        bool known, before;
+        int tag, line;
+    };
+    std::vector<synctex_line> raw_;            // of the words of the line being placed
 
     std::unique_ptr<scanner> scanner_;
     std::uint32_t page_ = 0;                   // whose nodes are loaded
