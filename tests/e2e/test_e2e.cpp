@@ -16,24 +16,6 @@
 
 namespace {
 
-// Full path of a program on PATH: run_command does not search PATH.
-std::string which(const std::string &prog)
-{
-    const char *path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/" + prog;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return prog;
-}
-
 // Typesets source with engine ("tex" or "latex") in a scratch folder of its
 // own and returns the path of the DVI file.
 std::string typeset(const std::string &name, const std::string &engine, const std::string &source)
@@ -42,7 +24,7 @@ std::string typeset(const std::string &name, const std::string &engine, const st
     write_file(dir + "/doc.tex", source);
     run_options opt;
     opt.cwd = dir;
-    run_result r = run_command({which(engine), "-interaction=nonstopmode", "-halt-on-error", "doc.tex"}, opt);
+    run_result r = run_command({program_path(engine), "-interaction=nonstopmode", "-halt-on-error", "doc.tex"}, opt);
     EXPECT_EQ(r.rc, 0) << engine << " failed on " << name << ":\n" << r.out;
     return dir + "/doc.dvi";
 }
