@@ -229,7 +229,7 @@ void PrintTo(const script_case &c, std::ostream *os) { *os << c.name; }
 bool installed(const std::vector<std::string> &files)
 {
     for (const std::string &f : files)
-        if (run_command({which("kpsewhich"), f}).out.empty())
+        if (run_command({program_path("kpsewhich"), f}).out.empty())
             return false;
     return true;
 }
@@ -303,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
 // limbo and the index is cut, leaving one section.
 TEST(WovenWeb, GivesCommentaryCodeAndStrings)
 {
-    if (which("weave") == "weave")
+    if (program_path("weave") == "weave")
         GTEST_SKIP() << "weave is not installed";
     std::string dir = scratch_dir("e2e_woven");
     write_file(dir + "/prog.web", "\\def\\lheader{\\hfil}\\def\\rheader{\\hfil}\n"
@@ -312,10 +312,10 @@ TEST(WovenWeb, GivesCommentaryCodeAndStrings)
                                   "begin write_ln('Hello, world'); write_ln('and goodbye'); end.\n");
     run_options opt;
     opt.cwd = dir;
-    ASSERT_EQ(run_command({which("weave"), "prog.web"}, opt).rc, 0);
+    ASSERT_EQ(run_command({program_path("weave"), "prog.web"}, opt).rc, 0);
     std::string woven = read_file(dir + "/prog.tex");
     write_file(dir + "/prog.tex", woven.substr(0, woven.find("\\inx")) + "\\bye\n");
-    run_result tex = run_command({which("tex"), "-interaction=nonstopmode", "-halt-on-error", "prog.tex"}, opt);
+    run_result tex = run_command({program_path("tex"), "-interaction=nonstopmode", "-halt-on-error", "prog.tex"}, opt);
     ASSERT_EQ(tex.rc, 0) << tex.out;
     run_result r = sift(dir + "/prog.dvi");
     EXPECT_EQ(r.rc, 0) << r.err;
