@@ -4,9 +4,23 @@
 
 namespace wordsift {
 
-spacing::spacing(learnt_steps &steps, glyph_runs &runs, page_state &page, text_origin &origin, bool track_origins,
-                 reporter &report, bool verbose)
-    : track_origins_(track_origins), steps_(steps), runs_(runs), page_(page), origin_(origin), report_(report),
+std::string page_number_text(const std::int32_t counts[10])
+{
+    int j = 9;
+    while (j > 0 && counts[j] == 0)
+        j--;
+    std::string number;
+    for (int i = 0; i <= j; i++) {
+        char text[16];
+        std::snprintf(text, sizeof text, i ? ".%ld" : "%ld", long(counts[i]));
+        number += text;
+    }
+    return number;
+}
+
+spacing::spacing(learnt_steps &steps, glyph_runs &runs, page_state &page, text_origin &origin,
+                 text_sink *origin_sink, reporter &report, bool verbose)
+    : track_origins_(origin_sink != nullptr), origin_sink_(origin_sink), steps_(steps), runs_(runs), page_(page), origin_(origin), report_(report),
       verbose_(verbose)
 {
 }
@@ -25,25 +39,18 @@ void spacing::note_origin(const font *f, std::int32_t h, std::int32_t v, unsigne
     pending_breaks_ = 0;
 }
 
-void spacing::page_start(const std::int32_t counts[10])
+void spacing::page_start(const std::int32_t counts[10], std::int32_t h, std::int32_t v)
 {
     page_.record.index++;
+    page_.record.h_at_start = h;
+    page_.record.v_at_start = v;
     for (int i = 0; i < 10; i++)
         page_.record.counts[i] = counts[i];
     origin_.page = &page_.record;
 
-    int j = 9;
-    while (j > 0 && counts[j] == 0)
-        j--;
-    std::string &number = page_.number;
-    number.clear();
-    for (int i = 0; i <= j; i++) {
-        char text[16];
-        std::snprintf(text, sizeof text, i ? ".%ld" : "%ld", long(counts[i]));
-        number += text;
-    }
+    page_.number = page_number_text(counts);
     if (verbose_)
-        report_.page_started(number);
+        report_.page_started(page_.number);
 }
 
 void spacing::page_end()

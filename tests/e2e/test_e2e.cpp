@@ -16,24 +16,6 @@
 
 namespace {
 
-// Full path of a program on PATH: run_command does not search PATH.
-std::string which(const std::string &prog)
-{
-    const char *path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/" + prog;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return prog;
-}
-
 // Typesets source with engine ("tex" or "latex") in a scratch folder of its
 // own and returns the path of the DVI file.
 std::string typeset(const std::string &name, const std::string &engine, const std::string &source)
@@ -42,7 +24,7 @@ std::string typeset(const std::string &name, const std::string &engine, const st
     write_file(dir + "/doc.tex", source);
     run_options opt;
     opt.cwd = dir;
-    run_result r = run_command({which(engine), "-interaction=nonstopmode", "-halt-on-error", "doc.tex"}, opt);
+    run_result r = run_command({program_path(engine), "-interaction=nonstopmode", "-halt-on-error", "doc.tex"}, opt);
     EXPECT_EQ(r.rc, 0) << engine << " failed on " << name << ":\n" << r.out;
     return dir + "/doc.dvi";
 }
@@ -247,7 +229,7 @@ void PrintTo(const script_case &c, std::ostream *os) { *os << c.name; }
 bool installed(const std::vector<std::string> &files)
 {
     for (const std::string &f : files)
-        if (run_command({which("kpsewhich"), f}).out.empty())
+        if (run_command({program_path("kpsewhich"), f}).out.empty())
             return false;
     return true;
 }
@@ -327,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
 // limbo and the index is cut, leaving one section.
 TEST(WovenWeb, GivesCommentaryCodeAndStrings)
 {
-    if (which("weave") == "weave")
+    if (program_path("weave") == "weave")
         GTEST_SKIP() << "weave is not installed";
     std::string dir = scratch_dir("e2e_woven");
     write_file(dir + "/prog.web", "\\def\\lheader{\\hfil}\\def\\rheader{\\hfil}\n"
@@ -336,10 +318,10 @@ TEST(WovenWeb, GivesCommentaryCodeAndStrings)
                                   "begin write_ln('Hello, world'); write_ln('and goodbye'); end.\n");
     run_options opt;
     opt.cwd = dir;
-    ASSERT_EQ(run_command({which("weave"), "prog.web"}, opt).rc, 0);
+    ASSERT_EQ(run_command({program_path("weave"), "prog.web"}, opt).rc, 0);
     std::string woven = read_file(dir + "/prog.tex");
     write_file(dir + "/prog.tex", woven.substr(0, woven.find("\\inx")) + "\\bye\n");
-    run_result tex = run_command({which("tex"), "-interaction=nonstopmode", "-halt-on-error", "prog.tex"}, opt);
+    run_result tex = run_command({program_path("tex"), "-interaction=nonstopmode", "-halt-on-error", "prog.tex"}, opt);
     ASSERT_EQ(tex.rc, 0) << tex.out;
     run_result r = sift(dir + "/prog.dvi");
     EXPECT_EQ(r.rc, 0) << r.err;
