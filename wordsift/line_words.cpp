@@ -92,7 +92,8 @@ typeset_word line_words_sink::word_at(const std::string &text, std::uint64_t gly
     w.text = text;
     if (glyphs_.empty())
         return w;
-    std::size_t at = glyph < first_glyph_ ? 0 : std::size_t(std::min<std::uint64_t>(glyph - first_glyph_, glyphs_.size() - 1));
+    std::size_t at =
+        glyph < first_glyph_ ? 0 : std::size_t(std::min<std::uint64_t>(glyph - first_glyph_, glyphs_.size() - 1));
     std::size_t from = at, to = at + 1;
     while (from > 0 && !glyphs_[from].starts_word)
         from--;

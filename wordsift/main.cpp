@@ -509,8 +509,10 @@ public:
         } else {
             if (cl_.source_lines && !line.words.empty() && !line.words[0].file.empty())
                 text_ += line.words[0].file + ":" + std::to_string(line.words[0].line) + ":";
-            if (cl_.options.page_numbers)
-                text_ += (cl_.physical_pages ? std::to_string(line.page.index) : page_number_text(line.page.counts)) + ":";
+            if (cl_.options.page_numbers) {
+                text_ += cl_.physical_pages ? std::to_string(line.page.index) : page_number_text(line.page.counts);
+                text_ += ':';
+            }
             text_ += line.text;
             if (line.ended)
                 text_ += '\n';

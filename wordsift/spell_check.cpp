@@ -169,10 +169,11 @@ std::set<std::string> misspelled(const std::set<std::string> &words, const spell
     lseek(in.fd, 0, SEEK_SET);
 
     std::vector<std::string> args = {settings.program};
+    // The text is UTF-8 with the shipped output tables.
     if (pipe_mode)
-        args.insert(args.end(), {"-a", "--lang=" + settings.language, "--sug-mode=ultra"});
+        args.insert(args.end(), {"-a", "--lang=" + settings.language, "--sug-mode=ultra", "--encoding=utf-8"});
     else
-        args.insert(args.end(), {"-L", "-d", settings.language});
+        args.insert(args.end(), {"-L", "-i", "UTF-8", "-d", settings.language});
     std::vector<char *> argv;
     for (std::string &a : args)
         argv.push_back(&a[0]);
@@ -201,7 +202,8 @@ std::set<std::string> misspelled(const std::set<std::string> &words, const spell
     if (!reason.empty())
         reason = " (" + reason + ")";
     if (!WIFEXITED(status) || WEXITSTATUS(status) == 127)
-        fail(spell_checker_missing, "Spell checker `" + settings.program + "' could not run: install the Debian package " + package);
+        fail(spell_checker_missing,
+             "Spell checker `" + settings.program + "' could not run: install the Debian package " + package);
     if (WEXITSTATUS(status) != 0 || (pipe_mode && answers.empty()))
         fail(spell_checker_missing, "Spell checker `" + settings.program + "' has no dictionary for `" +
                                         settings.language + "'" + reason + ": install the Debian package " +
