@@ -528,17 +528,22 @@ public:
     int report_misspelled()
     {
         std::set<std::string> unique;
-        for (const spelled_word &w : spelling.words)
-            unique.insert(w.text);
-        std::set<std::string> wrong = misspelled(unique, cl_.spelling);
         for (const spelled_word &w : spelling.words) {
-            if (!wrong.count(w.text))
+            unique.insert(w.text);
+            if (!w.hyphenated.empty())
+                unique.insert(w.hyphenated);
+        }
+        std::set<std::string> wrong = misspelled(unique, cl_.spelling);
+        bool any = false;
+        for (const spelled_word &w : spelling.words) {
+            if (!wrong.count(w.text) || (!w.hyphenated.empty() && !wrong.count(w.hyphenated)))
                 continue;
+            any = true;
             std::string where = w.file.empty() ? cl_.dvi_name + ":" + std::to_string(w.page)
                                                : w.file + ":" + std::to_string(w.line);
             std::fprintf(out_, "%s: %s\n", where.c_str(), w.text.c_str());
         }
-        return wrong.empty() ? 0 : misspelled_code;
+        return any ? misspelled_code : 0;
     }
 
     spelling_words spelling;
