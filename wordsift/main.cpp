@@ -299,6 +299,15 @@ public:
         std::fprintf(stderr, "[%s]", number.c_str());
         column_ += len + 2;
     }
+    // With -v, on a line of its own.
+    void font_without_encoding(const std::string &name) override
+    {
+        if (!verbose)
+            return;
+        std::fflush(stdout);
+        end_pages();
+        std::fprintf(stderr, "%s\n", unencoded_font_report(name).c_str());
+    }
     // Ends the line of page numbers.
     void end_pages()
     {
@@ -306,6 +315,8 @@ public:
             std::fputc('\n', stderr);
         column_ = 0;
     }
+
+    bool verbose = false;
 
 private:
     int column_ = 0;
@@ -451,6 +462,7 @@ int run_batch_mode(const command_line &cl, file_search &search, std::shared_ptr<
                       }
                       record["pages"] = d.pages;
                       record["warnings"] = d.warnings;
+                      record["fonts_without_encoding"] = d.fonts_without_encoding;
                       if (!text_file.empty())
                           record["output"] = text_file;
                       else
@@ -462,6 +474,9 @@ int run_batch_mode(const command_line &cl, file_search &search, std::shared_ptr<
                   } else {
                       for (const std::string &w : d.warnings)
                           std::fprintf(stderr, "wordsift: %s: Warning: %s\n", name.c_str(), w.c_str());
+                      if (cl.options.verbose)
+                          for (const std::string &f : d.fonts_without_encoding)
+                              std::fprintf(stderr, "wordsift: %s: %s\n", name.c_str(), unencoded_font_report(f).c_str());
                       if (d.rc != 0)
                           std::fprintf(stderr, "wordsift: %s: %s (exit code %d)\n", name.c_str(), d.error.c_str(), d.rc);
                   }
@@ -619,6 +634,7 @@ int main(int argc, char **argv)
             command_line cl = get_args(argc, argv);
             if (cl.version)
                 return 0;
+            report.verbose = cl.options.verbose;
             if (cl.batch) {
                 search.reset(new file_search(argv[0]));
                 std::signal(SIGPIPE, SIG_IGN);
