@@ -70,6 +70,10 @@ void line_words_sink::piece(const unsigned char *bytes, std::size_t len, const t
         unsigned char c = bytes[i];
         if (white(c))
             space_seen_ = true;
+        if (!line_started_) {
+            line_.text_page = origin.page ? *origin.page : page_record();
+            line_started_ = true;
+        }
         if (c == '\n') {
             end_line(true);
             continue;
@@ -139,8 +143,9 @@ void line_words_sink::end_line(bool ended)
         i = end;
     }
     if (!page_set)
-        line_.page = pages_.empty() ? page_record() : pages_.back();
+        line_.page = line_.text_page;
     on_line_(line_);
+    line_started_ = false;
     line_.text.clear();
     owner_.clear();
     // What comes next belongs to the glyph of the current origin or later,

@@ -525,7 +525,8 @@ public:
             if (cl_.source_lines && !line.words.empty() && !line.words[0].file.empty())
                 text_ += line.words[0].file + ":" + std::to_string(line.words[0].line) + ":";
             if (cl_.options.page_numbers) {
-                text_ += cl_.physical_pages ? std::to_string(line.page.index) : page_number_text(line.page.counts);
+                const page_record &page = line.text_page;
+                text_ += cl_.physical_pages ? std::to_string(page.index) : page_number_text(page.counts);
                 text_ += ':';
             }
             text_ += line.text;
