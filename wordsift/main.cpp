@@ -524,8 +524,11 @@ public:
         } else {
             if (cl_.source_lines && !line.words.empty() && !line.words[0].file.empty())
                 text_ += line.words[0].file + ":" + std::to_string(line.words[0].line) + ":";
-            if (cl_.options.page_numbers)
-                text_ += (cl_.physical_pages ? std::to_string(line.page.index) : page_number_text(line.page.counts)) + ":";
+            if (cl_.options.page_numbers) {
+                const page_record &page = line.text_page;
+                text_ += cl_.physical_pages ? std::to_string(page.index) : page_number_text(page.counts);
+                text_ += ':';
+            }
             text_ += line.text;
             if (line.ended)
                 text_ += '\n';
@@ -541,17 +544,22 @@ public:
     int report_misspelled()
     {
         std::set<std::string> unique;
-        for (const spelled_word &w : spelling.words)
-            unique.insert(w.text);
-        std::set<std::string> wrong = misspelled(unique, cl_.spelling);
         for (const spelled_word &w : spelling.words) {
-            if (!wrong.count(w.text))
+            unique.insert(w.text);
+            if (!w.hyphenated.empty())
+                unique.insert(w.hyphenated);
+        }
+        std::set<std::string> wrong = misspelled(unique, cl_.spelling);
+        bool any = false;
+        for (const spelled_word &w : spelling.words) {
+            if (!wrong.count(w.text) || (!w.hyphenated.empty() && !wrong.count(w.hyphenated)))
                 continue;
+            any = true;
             std::string where = w.file.empty() ? cl_.dvi_name + ":" + std::to_string(w.page)
                                                : w.file + ":" + std::to_string(w.line);
             std::fprintf(out_, "%s: %s\n", where.c_str(), w.text.c_str());
         }
-        return wrong.empty() ? 0 : misspelled_code;
+        return any ? misspelled_code : 0;
     }
 
     spelling_words spelling;

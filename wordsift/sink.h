@@ -58,7 +58,8 @@ public:
         write(bytes, len);
     }
     // A sink that wants origins is told of each glyph as it is placed
-    // (origin then has its advance), before the text it starts.
+    // (origin then has its advance): after any text that the spacing before
+    // the glyph wrote, before the glyph's own.
     virtual void glyph_placed(const text_origin &origin) { (void)origin; }
     // The text written so far should reach its reader now: a line ended on
     // a terminal, or a message is about to follow on standard error.

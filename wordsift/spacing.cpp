@@ -20,8 +20,8 @@ std::string page_number_text(const std::int32_t counts[10])
 
 spacing::spacing(learnt_steps &steps, glyph_runs &runs, page_state &page, text_origin &origin,
                  text_sink *origin_sink, reporter &report, bool verbose)
-    : track_origins_(origin_sink != nullptr), origin_sink_(origin_sink), steps_(steps), runs_(runs), page_(page), origin_(origin), report_(report),
-      verbose_(verbose)
+    : track_origins_(origin_sink != nullptr), origin_sink_(origin_sink), steps_(steps), runs_(runs), page_(page),
+      origin_(origin), report_(report), verbose_(verbose)
 {
 }
 
