@@ -81,6 +81,7 @@ struct command_line {
     batch_settings batch_run;               // -j, --timeout
     bool batch_option_given = false;        // one of the options above, which need --batch
     std::vector<std::string> inputs;        // operands of --batch ("-": names from standard input)
+    bool spacing_given = false;             // --spacing; else classic, or adaptive with --batch
 };
 
 const struct option long_options[] = {
@@ -102,6 +103,7 @@ const struct option long_options[] = {
     {"output-dir", required_argument, nullptr, 'O'},
     {"timeout", required_argument, nullptr, 'T'},
     {"jobs", required_argument, nullptr, 'j'},
+    {"spacing", required_argument, nullptr, 'S'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -190,6 +192,15 @@ command_line get_args(int argc, char **argv)
             cl.batch_option_given = true;
             break;
         }
+        case 'S':
+            if (std::strcmp(optarg, "adaptive") == 0)
+                o.spacing = spacing_mode::adaptive;
+            else if (std::strcmp(optarg, "classic") == 0)
+                o.spacing = spacing_mode::classic;
+            else
+                fail(1, std::string("Invalid spacing `") + optarg + "' (adaptive or classic)");
+            cl.spacing_given = true;
+            break;
         case 'j': {
             char *end;
             long jobs = std::strtol(optarg, &end, 10);
@@ -216,6 +227,8 @@ command_line get_args(int argc, char **argv)
             usage();
         if (!cl.json && cl.output_dir.empty())
             fail(1, "--batch needs --json or --output-dir");
+        if (!cl.spacing_given)
+            o.spacing = spacing_mode::adaptive;
         for (int i = optind; i < argc; i++)
             cl.inputs.push_back(argv[i]);
         return cl;

@@ -1,13 +1,14 @@
 #include "spacing.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace wordsift {
 
 spacing::spacing(learnt_steps &steps, glyph_runs &runs, page_state &page, text_origin &origin, bool track_origins,
-                 reporter &report, bool verbose)
+                 reporter &report, bool verbose, spacing_mode mode)
     : track_origins_(track_origins), steps_(steps), runs_(runs), page_(page), origin_(origin), report_(report),
-      verbose_(verbose)
+      verbose_(verbose), mode_(mode)
 {
 }
 
@@ -48,8 +49,194 @@ void spacing::page_start(const std::int32_t counts[10])
 
 void spacing::page_end()
 {
+    if (mode_ == spacing_mode::adaptive)
+        lay_out_page();
     pending_breaks_ |= break_page;
     steps_.feed(sym_newpage);
+}
+
+void spacing::end_of_document()
+{
+    if (mode_ == spacing_mode::adaptive)
+        lay_out_page();
+    steps_.end_of_input();
+}
+
+namespace {
+
+std::int64_t distance(std::int64_t a, std::int64_t b)
+{
+    return a < b ? b - a : a - b;
+}
+
+// The baseline of the line a glyph stands on, as far as the glyph alone
+// tells: below its reference point for a raised big operator or radical.
+std::int64_t own_baseline(const held_glyph &g)
+{
+    std::int64_t v = g.v;
+    if (g.f && g.f->adaptive && g.run_len == 0 && g.code >= 0 && g.code <= 255)
+        v += g.f->adaptive->baseline_drop[g.code];
+    return v;
+}
+
+bool hangs(const held_glyph &g)
+{
+    return own_baseline(g) != g.v;
+}
+
+std::int64_t vert_space_of(const held_glyph &g)
+{
+    return g.f ? g.f->vert_space : 0;
+}
+
+// Whether accent a is set over the glyph b after it: TeX sets an accent,
+// then moves back to set the letter under it, so that the middle of the
+// accent lies over the letter, at the letter's baseline or, over a capital,
+// a little higher.
+bool accent_over(const held_glyph &a, const held_glyph &b)
+{
+    std::int64_t middle = (std::int64_t(a.h) + a.end_h) / 2;
+    return b.h < a.end_h && middle >= b.h && middle <= b.end_h && distance(a.v, b.v) * 2 < vert_space_of(b);
+}
+
+std::int32_t tight_space_of(const held_glyph &g)
+{
+    return g.f && g.f->adaptive ? g.f->adaptive->tight_space : INT32_MAX;
+}
+
+// The italic correction that TeX puts after a letter of a formula.
+std::int32_t formula_italic(const held_glyph &g)
+{
+    if (!g.f || !g.f->adaptive || !g.f->adaptive->math)
+        return 0;
+    if (g.run_len > 0)
+        return g.f->adaptive->italic[g.codes[g.run_len - 1]];
+    return g.code >= 0 && g.code <= 255 ? g.f->adaptive->italic[g.code] : 0;
+}
+
+bool text_font(const held_glyph &g)
+{
+    return g.f && g.f->adaptive && !g.f->adaptive->math;
+}
+
+} // namespace
+
+// The adaptive mode, at the end of each page.
+//
+// Lines: a glyph starts a new line when the baseline it stands on lies at
+// least 0.9 of the larger font size away from the line's, the baseline of a
+// raised operator or radical being estimated from its shape, so that a line
+// that starts with one is a line of its own, and when the box that holds
+// the line's glyphs has been left (the stack has been popped below their
+// depth): material stacked inside the line (limits, fractions, scripts)
+// stays in it. So does material stacked over or under the glyph before
+// when the line begins with it (an upper limit): it overlaps that glyph
+// horizontally and lies less than twice that distance away; a big operator
+// met that way gives the line its baseline.
+//
+// Word spaces: a gap of at least the font's tight_space, measured for a
+// formula's letters after the italic correction of the glyph before; the
+// gap before an accented letter is measured to the letter, not to its
+// accent (whose kern TeX merges with the space before it). A raised mark at
+// the start of a line or after a space (a footnote's mark) is followed by a
+// space before the text on the baseline. A move back of 0.9 quad is a word
+// space, as in the classic mode.
+void spacing::lay_out_page()
+{
+    std::size_t n = held_.size();
+    if (n == 0)
+        return;
+    baseline_.resize(n);
+    line_start_.clear();
+    std::int64_t base = 0, limit = 0;
+    unsigned line_depth = 0;   // the least stack depth of the line's glyphs
+    for (std::size_t i = 0; i < n; i++) {
+        const held_glyph &g = held_[i];
+        std::int64_t own = own_baseline(g);
+        std::int64_t vert = vert_space_of(g);
+        bool starts = i == 0;
+        if (!starts) {
+            std::int64_t t = limit > vert ? limit : vert;
+            std::int64_t dist = distance(own, base);
+            if (dist >= t && dist > 0 && g.floor < line_depth) {
+                const held_glyph &p = held_[i - 1];
+                bool stacked = g.h < p.end_h && p.h < g.end_h && dist < 2 * t;
+                if (!stacked)
+                    starts = true;
+                else if (hangs(g))
+                    base = own;
+            }
+        }
+        if (starts) {
+            line_start_.push_back(std::uint32_t(i));
+            base = own;
+            limit = vert;
+            line_depth = g.depth;
+        } else {
+            if (vert > limit)
+                limit = vert;
+            if (g.depth < line_depth)
+                line_depth = g.depth;
+        }
+        baseline_[i] = std::int32_t(base);
+    }
+
+    std::size_t line = 0;
+    bool mark_apart = false;   // the raised glyphs just before stand apart
+    for (std::size_t i = 0; i < n; i++) {
+        const held_glyph &g = held_[i];
+        unsigned symbol = no_symbol;
+        if (line < line_start_.size() && line_start_[line] == i) {
+            line++;
+            symbol = sym_newline;
+        } else {
+            const held_glyph &p = held_[i - 1];
+            if (!accent_over(p, g)) {
+                std::int64_t start = g.h;
+                bool next_in_line = i + 1 < n && !(line < line_start_.size() && line_start_[line] == i + 1);
+                if (next_in_line && accent_over(g, held_[i + 1]) && held_[i + 1].h < start)
+                    start = held_[i + 1].h;
+                std::int64_t dh = start - p.end_h;
+                std::int32_t tight = std::min(tight_space_of(p), tight_space_of(g));
+                bool back = (g.f && dh <= -std::int64_t(g.f->back_space)) ||
+                            (p.f && dh <= -std::int64_t(p.f->back_space));
+                if (back || dh - formula_italic(p) >= tight)
+                    symbol = sym_wordspace;
+                else if (mark_apart && text_font(g) && p.f && g.f->scaled_size > p.f->scaled_size &&
+                         distance(own_baseline(g), baseline_[i]) * 8 < vert_space_of(g))
+                    symbol = sym_wordspace;
+            }
+        }
+        bool raised = std::int64_t(baseline_[i]) - g.v > vert_space_of(g) / 4;
+        if (!raised)
+            mark_apart = false;
+        else if (symbol != no_symbol)
+            mark_apart = true;
+        if (track_origins_)
+            note_origin(g.f, g.h, g.v, symbol);
+        if (symbol != no_symbol)
+            steps_.feed(symbol);
+        feed_held(g);
+    }
+    held_.clear();
+}
+
+void spacing::feed_held(const held_glyph &g)
+{
+    if (g.run_len > 0) {
+        wordsift::glyph_run r;
+        r.codes = g.codes;
+        r.len = g.run_len;
+        unsigned char padded[run_max] = {};
+        std::memcpy(padded, g.codes, g.run_len);
+        std::memcpy(&r.lo, padded, 8);
+        std::memcpy(&r.hi, padded + 8, 8);
+        runs_.set(*g.f, r, g.h);
+    } else if (g.f && g.code >= 0 && g.code <= 255) {
+        if (track_origins_)
+            origin_.advance = g.advance;
+        feed_glyph_symbols(steps_, *g.f, unsigned(g.code));
+    }
 }
 
 } // namespace wordsift

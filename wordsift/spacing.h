@@ -10,15 +10,45 @@
 #include "sink.h"
 
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace wordsift {
+
+// How word spaces and line breaks are found.
+enum class spacing_mode {
+    // From fixed thresholds: a word space where the gap reaches the font's
+    // space less its shrink, a line break where the vertical move reaches
+    // 0.9 of its size.
+    classic,
+    // From what TeX did on the page: see spacing::lay_out_page.
+    adaptive,
+};
+
+// A glyph, or a run of glyphs in one font, held until its page ends (the
+// adaptive mode).
+struct held_glyph {
+    const font *f;
+    std::int32_t h, v;
+    std::int32_t end_h;      // h plus the width(s), moved or not
+    std::int32_t advance;    // how far it moved h
+    std::int32_t code;       // a glyph's code
+    // The depth of the DVI position stack at the glyph, and the least depth
+    // since the glyph before: TeX puts each box in a push and pop, so a
+    // glyph of another line comes after a pop out of the line's box.
+    std::uint16_t depth, floor;
+    std::uint8_t run_len;    // a run's length (0 for a glyph), and its codes
+    unsigned char codes[run_max];
+};
 
 class spacing {
 public:
     // verbose: each page's number goes to the reporter as the page begins.
     // track_origins: origin is kept up to date for each glyph.
     spacing(learnt_steps &steps, glyph_runs &runs, page_state &page, text_origin &origin, bool track_origins,
-            reporter &report, bool verbose);
+            reporter &report, bool verbose, spacing_mode mode = spacing_mode::classic);
+
+    spacing_mode mode() const { return mode_; }
 
     // START, before the first page.
     void start() { steps_.feed(sym_start); }
@@ -58,10 +88,55 @@ public:
         return h;
     }
 
+    // The adaptive mode's glyph and glyph_run: the glyphs are held until
+    // the page ends, when spaces and line breaks are decided from the whole
+    // of each line.
+    // depth: that of the DVI position stack.
+    std::int32_t held_glyph_at(const font *f, std::int32_t n, std::int32_t h, std::int32_t v, bool move, int depth)
+    {
+        held_glyph g;
+        note_depth(g, depth);
+        g.f = f;
+        g.h = h;
+        g.v = v;
+        g.code = n;
+        g.run_len = 0;
+        std::int32_t width = f && n >= 0 && n <= 255 ? f->width[n] : 0;
+        g.end_h = dvi_add(h, width);
+        g.advance = move ? width : 0;
+        held_.push_back(g);
+        return move ? g.end_h : h;
+    }
+    std::int32_t held_run_at(const font &f, const wordsift::glyph_run &r, std::int32_t h, std::int32_t v, int depth)
+    {
+        held_glyph g;
+        note_depth(g, depth);
+        g.f = &f;
+        g.h = h;
+        g.v = v;
+        g.code = 0;
+        g.run_len = std::uint8_t(r.len);
+        std::memcpy(g.codes, r.codes, r.len);
+        std::int32_t width = 0;
+        for (unsigned k = 0; k < r.len; k++)
+            width = dvi_add(width, f.width[r.codes[k]]);
+        g.end_h = dvi_add(h, width);
+        g.advance = width;
+        held_.push_back(g);
+        return g.end_h;
+    }
+
+    // A pop has left the DVI position stack this deep (the adaptive mode).
+    void popped(int depth)
+    {
+        if (depth < floor_)
+            floor_ = depth;
+    }
+
     // bop with its ten \count values; eop; the postamble.
     void page_start(const std::int32_t counts[10]);
     void page_end();
-    void end_of_document() { steps_.end_of_input(); }
+    void end_of_document();
 
     // The pages begun so far.
     std::uint32_t pages() const { return page_.record.index; }
@@ -105,6 +180,15 @@ private:
 
     void note_origin(const font *f, std::int32_t h, std::int32_t v, unsigned symbol);
 
+    void lay_out_page();
+    void note_depth(held_glyph &g, int depth)
+    {
+        g.depth = std::uint16_t(depth);
+        g.floor = std::uint16_t(floor_ < depth ? floor_ : depth);
+        floor_ = depth;
+    }
+    void feed_held(const held_glyph &g);
+
     // Whether the origins of text are kept up to date: only a sink that
     // wants them pays for them.
     bool track_origins_;
@@ -117,6 +201,13 @@ private:
     std::int32_t last_h_ = 0, last_v_ = 0;
     const font *last_font_ = nullptr;
     unsigned pending_breaks_ = 0;
+    spacing_mode mode_;
+    // The adaptive mode: the glyphs of the page so far, and each one's
+    // estimated line baseline.
+    std::vector<held_glyph> held_;
+    std::vector<std::int32_t> baseline_;
+    std::vector<std::uint32_t> line_start_;
+    int floor_ = 0;
 };
 
 } // namespace wordsift
