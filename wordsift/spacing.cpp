@@ -29,6 +29,7 @@ void spacing::note_origin(const font *f, std::int32_t h, std::int32_t v, unsigne
 void spacing::page_start(const std::int32_t counts[10])
 {
     page_.record.index++;
+    floor_ = 0;
     for (int i = 0; i < 10; i++)
         page_.record.counts[i] = counts[i];
     origin_.page = &page_.record;
@@ -137,10 +138,11 @@ bool text_font(const held_glyph &g)
 // Word spaces: a gap of at least the font's tight_space, measured for a
 // formula's letters after the italic correction of the glyph before; the
 // gap before an accented letter is measured to the letter, not to its
-// accent (whose kern TeX merges with the space before it). A raised mark at
-// the start of a line or after a space (a footnote's mark) is followed by a
-// space before the text on the baseline. A move back of 0.9 quad is a word
-// space, as in the classic mode.
+// accent (whose kern TeX merges with the space before it). A raised mark
+// in a smaller text font (a footnote's mark) is set apart from the text
+// before it, and, at the start of a line or after a space, from the text on
+// the baseline after it. A move back of 0.9 quad (as in the classic mode),
+// or to before the glyph before, is a word space.
 void spacing::lay_out_page()
 {
     std::size_t n = held_.size();
@@ -149,7 +151,9 @@ void spacing::lay_out_page()
     baseline_.resize(n);
     line_start_.clear();
     std::int64_t base = 0, limit = 0;
-    unsigned line_depth = 0;   // the least stack depth of the line's glyphs
+    // The stack depth of the box holding the line (one above where its
+    // first glyph was reached from), and the least depth of its glyphs.
+    unsigned box_depth = 0, line_depth = 0;
     for (std::size_t i = 0; i < n; i++) {
         const held_glyph &g = held_[i];
         std::int64_t own = own_baseline(g);
@@ -158,8 +162,9 @@ void spacing::lay_out_page()
         if (!starts) {
             std::int64_t t = limit > vert ? limit : vert;
             std::int64_t dist = distance(own, base);
-            if (dist >= t && dist > 0 && g.floor < line_depth) {
-                const held_glyph &p = held_[i - 1];
+            const held_glyph &p = held_[i - 1];
+            bool left = g.floor < box_depth || (g.floor < line_depth && g.h < p.h);
+            if (dist >= t && dist > 0 && left) {
                 bool stacked = g.h < p.end_h && p.h < g.end_h && dist < 2 * t;
                 if (!stacked)
                     starts = true;
@@ -171,6 +176,7 @@ void spacing::lay_out_page()
             line_start_.push_back(std::uint32_t(i));
             base = own;
             limit = vert;
+            box_depth = g.floor + 1u;
             line_depth = g.depth;
         } else {
             if (vert > limit)
@@ -181,8 +187,15 @@ void spacing::lay_out_page()
         baseline_[i] = std::int32_t(base);
     }
 
+    // Whether glyph a is set higher than b by a quarter of b's size: a
+    // superscript or footnote mark beside text.
+    auto above = [](const held_glyph &a, const held_glyph &b) {
+        return std::int64_t(b.v) - a.v > vert_space_of(b) / 4;
+    };
     std::size_t line = 0;
-    bool mark_apart = false;   // the raised glyphs just before stand apart
+    // Whether the glyphs on the baseline of the glyph before began after a
+    // line break or a space.
+    bool group_apart = false;
     for (std::size_t i = 0; i < n; i++) {
         const held_glyph &g = held_[i];
         unsigned symbol = no_symbol;
@@ -200,18 +213,17 @@ void spacing::lay_out_page()
                 std::int32_t tight = std::min(tight_space_of(p), tight_space_of(g));
                 bool back = (g.f && dh <= -std::int64_t(g.f->back_space)) ||
                             (p.f && dh <= -std::int64_t(p.f->back_space));
-                if (back || dh - formula_italic(p) >= tight)
+                if (back || g.h < p.h || dh - formula_italic(p) >= tight)
                     symbol = sym_wordspace;
-                else if (mark_apart && text_font(g) && p.f && g.f->scaled_size > p.f->scaled_size &&
-                         distance(own_baseline(g), baseline_[i]) * 8 < vert_space_of(g))
-                    symbol = sym_wordspace;
+                else if (text_font(p) && text_font(g) && g.f->scaled_size != p.f->scaled_size) {
+                    // A mark after text, or one that stands apart before it.
+                    if (g.f->scaled_size < p.f->scaled_size ? above(g, p) : group_apart && above(p, g))
+                        symbol = sym_wordspace;
+                }
             }
         }
-        bool raised = std::int64_t(baseline_[i]) - g.v > vert_space_of(g) / 4;
-        if (!raised)
-            mark_apart = false;
-        else if (symbol != no_symbol)
-            mark_apart = true;
+        if (i == 0 || g.v != held_[i - 1].v)
+            group_apart = symbol != no_symbol;
         if (track_origins_)
             note_origin(g.f, g.h, g.v, symbol);
         if (symbol != no_symbol)
