@@ -85,6 +85,12 @@ bool hangs(const held_glyph &g)
     return own_baseline(g) != g.v;
 }
 
+// Whether a and b share some horizontal extent.
+bool overlaps(const held_glyph &a, const held_glyph &b)
+{
+    return a.h < b.end_h && b.h < a.end_h;
+}
+
 std::int64_t vert_space_of(const held_glyph &g)
 {
     return g.f ? g.f->vert_space : 0;
@@ -126,14 +132,18 @@ bool text_font(const held_glyph &g)
 //
 // Lines: a glyph starts a new line when the baseline it stands on lies at
 // least 0.9 of the larger font size away from the line's, the baseline of a
-// raised operator or radical being estimated from its shape, so that a line
-// that starts with one is a line of its own, and when the box that holds
-// the line's glyphs has been left (the stack has been popped below their
-// depth): material stacked inside the line (limits, fractions, scripts)
-// stays in it. So does material stacked over or under the glyph before
-// when the line begins with it (an upper limit): it overlaps that glyph
-// horizontally and lies less than twice that distance away; a big operator
-// met that way gives the line its baseline.
+// raised operator or radical being estimated from its shape (so that a
+// line that starts with one is a line of its own), and when the box that
+// holds the line has been left: TeX sets every box between a push and a
+// pop, so a glyph reached from below the depth the line's first glyph was
+// reached from is in another line. Inside that box, a glyph reached from
+// below the depth of all the line's glyphs that moves back to before the
+// glyph before starts a line too (the rows of a table), unless it is
+// stacked over or under it (an upper limit first in a line, then its
+// operator): it overlaps that glyph horizontally and lies less than twice
+// that distance away; a big operator met that way gives the line its
+// baseline. Material nested deeper (limits, fractions, scripts) stays in
+// its line.
 //
 // Word spaces: a gap of at least the font's tight_space, measured for a
 // formula's letters after the italic correction of the glyph before; the
@@ -157,19 +167,25 @@ void spacing::lay_out_page()
     for (std::size_t i = 0; i < n; i++) {
         const held_glyph &g = held_[i];
         std::int64_t own = own_baseline(g);
+        // An upper limit stands on the line of the big operator under it.
+        if (i + 1 < n && !hangs(g) && hangs(held_[i + 1]) && overlaps(g, held_[i + 1]))
+            own = own_baseline(held_[i + 1]);
         std::int64_t vert = vert_space_of(g);
         bool starts = i == 0;
         if (!starts) {
             std::int64_t t = limit > vert ? limit : vert;
             std::int64_t dist = distance(own, base);
             const held_glyph &p = held_[i - 1];
-            bool left = g.floor < box_depth || (g.floor < line_depth && g.h < p.h);
-            if (dist >= t && dist > 0 && left) {
-                bool stacked = g.h < p.end_h && p.h < g.end_h && dist < 2 * t;
-                if (!stacked)
+            if (dist >= t && dist > 0) {
+                if (g.floor < box_depth) {
                     starts = true;
-                else if (hangs(g))
-                    base = own;
+                } else if (g.floor < line_depth && g.h < p.h) {
+                    bool stacked = overlaps(g, p) && dist < 2 * t;
+                    if (!stacked)
+                        starts = true;
+                    else if (hangs(g))
+                        base = own;
+                }
             }
         }
         if (starts) {
