@@ -302,6 +302,15 @@ def amsart_document(body):
             body + "\n\\end{document}\n")
 
 
+def capitals(text):
+    """The text as \\uppercase sets it in plain TeX: letters made by macros
+    (\\ss, \\aa, \\l, the dotless \\i under an accent) stay as they are."""
+    def upper(c):
+        tex = plain_char(c) or ""
+        return c if c in PLAIN_LETTERS or re.search(r"\\[ij]\b", tex) else c.upper()
+    return "".join(upper(c) for c in text)
+
+
 # Set-ups: label, engine, character mapping, document, and optionally what
 # is done to the reference text and TeX body first.
 SETUPS = [
@@ -312,8 +321,7 @@ SETUPS = [
     ("LaTeX, T1, typewriter", "latex", t1_char, lambda b: latex_document(b, typewriter=True)),
     ("plain TeX, \\raggedright typewriter", "tex", plain_tt_char, plain_raggedright_tt_document),
     ("LaTeX, \\ttfamily stretchable", "latex", t1_char, latex_stretchable_tt_document),
-    ("plain TeX, all capitals", "tex", plain_char, plain_capitals_document,
-     lambda r, b: ("".join(c if c == "ß" else c.upper() for c in r), b)),
+    ("plain TeX, all capitals", "tex", plain_char, plain_capitals_document, lambda r, b: (capitals(r), b)),
     ("LaTeX, verbatim", "latex", verbatim_char, latex_verbatim_document),
     ("amsart, inline and display math", "latex", t1_char, amsart_document, math_texts),
     ("LaTeX, OT1 accents", "latex", ot1_char, latex_ot1_document),

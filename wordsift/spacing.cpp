@@ -85,15 +85,30 @@ bool hangs(const held_glyph &g)
     return own_baseline(g) != g.v;
 }
 
+std::int64_t vert_space_of(const held_glyph &g)
+{
+    return g.f ? g.f->vert_space : 0;
+}
+
+// Where the last glyph of a run (or a glyph) starts.
+std::int64_t last_start(const held_glyph &g)
+{
+    if (g.run_len == 0)
+        return g.h;
+    return std::int64_t(g.end_h) - g.f->width[g.codes[g.run_len - 1]];
+}
+
+// Whether glyph a is set higher than b by a quarter of b's size: a
+// superscript or footnote mark beside text.
+bool above(const held_glyph &a, const held_glyph &b)
+{
+    return std::int64_t(b.v) - a.v > vert_space_of(b) / 4;
+}
+
 // Whether a and b share some horizontal extent.
 bool overlaps(const held_glyph &a, const held_glyph &b)
 {
     return a.h < b.end_h && b.h < a.end_h;
-}
-
-std::int64_t vert_space_of(const held_glyph &g)
-{
-    return g.f ? g.f->vert_space : 0;
 }
 
 // Whether accent a is set over the glyph b after it: TeX sets an accent,
@@ -136,13 +151,13 @@ bool text_font(const held_glyph &g)
 // line that starts with one is a line of its own), and when the box that
 // holds the line has been left: TeX sets every box between a push and a
 // pop, so a glyph reached from below the depth the line's first glyph was
-// reached from is in another line. Inside that box, a glyph reached from
-// below the depth of all the line's glyphs that moves back to before the
-// glyph before starts a line too (the rows of a table), unless it is
-// stacked over or under it (an upper limit first in a line, then its
-// operator): it overlaps that glyph horizontally and lies less than twice
-// that distance away; a big operator met that way gives the line its
-// baseline. Material nested deeper (limits, fractions, scripts) stays in
+// reached from is in another line. Inside that box, a glyph that leaves
+// the box of the glyph before and moves back to before it starts a line
+// too (the rows of a table), unless it is stacked over or under it (an
+// upper limit first in a line, then its operator; the subscript after the
+// superscript of an integral): it ends less than that glyph's width ahead
+// of it and lies less than twice that distance away; a big operator met
+// that way gives the line its baseline. Material nested deeper (limits, fractions, scripts) stays in
 // its line.
 //
 // Word spaces: a gap of at least the font's tight_space, measured for a
@@ -161,15 +176,20 @@ void spacing::lay_out_page()
     baseline_.resize(n);
     line_start_.clear();
     std::int64_t base = 0, limit = 0;
-    // The stack depth of the box holding the line (one above where its
-    // first glyph was reached from), and the least depth of its glyphs.
-    unsigned box_depth = 0, line_depth = 0;
+    // The stack depth of the box holding the line: one above where its
+    // first glyph was reached from.
+    unsigned box_depth = 0;
     for (std::size_t i = 0; i < n; i++) {
         const held_glyph &g = held_[i];
         std::int64_t own = own_baseline(g);
-        // An upper limit stands on the line of the big operator under it.
-        if (i + 1 < n && !hangs(g) && hangs(held_[i + 1]) && overlaps(g, held_[i + 1]))
-            own = own_baseline(held_[i + 1]);
+        // An upper limit stands on the line of the big operator under it, a
+        // mark on the line of the larger text after it.
+        if (i + 1 < n && !hangs(g)) {
+            const held_glyph &next = held_[i + 1];
+            if ((hangs(next) && overlaps(g, next)) ||
+                (g.f && next.f && next.f->scaled_size > g.f->scaled_size && next.h >= g.h && above(g, next)))
+                own = own_baseline(next);
+        }
         std::int64_t vert = vert_space_of(g);
         bool starts = i == 0;
         if (!starts) {
@@ -179,8 +199,11 @@ void spacing::lay_out_page()
             if (dist >= t && dist > 0) {
                 if (g.floor < box_depth) {
                     starts = true;
-                } else if (g.floor < line_depth && g.h < p.h) {
-                    bool stacked = overlaps(g, p) && dist < 2 * t;
+                } else if (g.floor < p.depth && g.h < last_start(p)) {
+                    // Stacked: it ends less than the width of the glyph
+                    // before ahead of it, or under it.
+                    std::int64_t width = std::int64_t(p.end_h) - last_start(p);
+                    bool stacked = last_start(p) - g.end_h < width && dist < 2 * t;
                     if (!stacked)
                         starts = true;
                     else if (hangs(g))
@@ -192,22 +215,15 @@ void spacing::lay_out_page()
             line_start_.push_back(std::uint32_t(i));
             base = own;
             limit = vert;
-            box_depth = g.floor + 1u;
-            line_depth = g.depth;
-        } else {
-            if (vert > limit)
-                limit = vert;
-            if (g.depth < line_depth)
-                line_depth = g.depth;
+            // The first glyph of a page was reached from the page itself:
+            // its own depth is the best guess.
+            box_depth = i == 0 ? g.depth : g.floor + 1u;
+        } else if (vert > limit) {
+            limit = vert;
         }
         baseline_[i] = std::int32_t(base);
     }
 
-    // Whether glyph a is set higher than b by a quarter of b's size: a
-    // superscript or footnote mark beside text.
-    auto above = [](const held_glyph &a, const held_glyph &b) {
-        return std::int64_t(b.v) - a.v > vert_space_of(b) / 4;
-    };
     std::size_t line = 0;
     // Whether the glyphs on the baseline of the glyph before began after a
     // line break or a space.
