@@ -229,6 +229,7 @@ command_line get_args(int argc, char **argv)
             fail(1, "--batch needs --json or --output-dir");
         if (!cl.spacing_given)
             o.spacing = spacing_mode::adaptive;
+        cl.batch_run.options = o;
         for (int i = optind; i < argc; i++)
             cl.inputs.push_back(argv[i]);
         return cl;

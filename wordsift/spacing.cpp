@@ -175,10 +175,14 @@ void spacing::lay_out_page()
         return;
     baseline_.resize(n);
     line_start_.clear();
-    std::int64_t base = 0, limit = 0;
-    // The stack depth of the box holding the line: one above where its
-    // first glyph was reached from.
+    // The line of the glyph before: its baseline, its largest vertical
+    // threshold and the stack depth of the box that holds it (one above
+    // where its first glyph was reached from).
+    std::int64_t base = carried_.base, limit = carried_.limit;
     unsigned box_depth = 0;
+    // Whether the page's first glyph starts a line, as against the last
+    // line of the page before (or the top of the first page).
+    bool first_breaks = false;
     for (std::size_t i = 0; i < n; i++) {
         const held_glyph &g = held_[i];
         std::int64_t own = own_baseline(g);
@@ -191,13 +195,19 @@ void spacing::lay_out_page()
                 own = own_baseline(next);
         }
         std::int64_t vert = vert_space_of(g);
+        std::int64_t t = limit > vert ? limit : vert;
+        std::int64_t dist = distance(own, base);
         bool starts = i == 0;
-        if (!starts) {
-            std::int64_t t = limit > vert ? limit : vert;
-            std::int64_t dist = distance(own, base);
+        if (starts) {
+            first_breaks = dist >= t && dist > 0;
+        } else {
             const held_glyph &p = held_[i - 1];
             if (dist >= t && dist > 0) {
-                if (g.floor < box_depth) {
+                // Glyphs of one box with nothing pushed or popped between
+                // them share a baseline in what TeX writes: where they do
+                // not, the DVI file has no boxes to go by.
+                bool same_box = g.floor == g.depth && g.depth == p.depth;
+                if (g.floor < box_depth || (same_box && distance(g.v, p.v) >= t)) {
                     starts = true;
                 } else if (g.floor < p.depth && g.h < last_start(p)) {
                     // Stacked: it ends less than the width of the glyph
@@ -231,11 +241,14 @@ void spacing::lay_out_page()
     for (std::size_t i = 0; i < n; i++) {
         const held_glyph &g = held_[i];
         unsigned symbol = no_symbol;
-        if (line < line_start_.size() && line_start_[line] == i) {
+        bool line_starts = line < line_start_.size() && line_start_[line] == i;
+        if (line_starts)
             line++;
+        const held_glyph *before = i > 0 ? &held_[i - 1] : carried_.glyph.f ? &carried_.glyph : nullptr;
+        if (line_starts && (i > 0 || first_breaks)) {
             symbol = sym_newline;
-        } else {
-            const held_glyph &p = held_[i - 1];
+        } else if (before) {
+            const held_glyph &p = *before;
             if (!accent_over(p, g)) {
                 std::int64_t start = g.h;
                 bool next_in_line = i + 1 < n && !(line < line_start_.size() && line_start_[line] == i + 1);
@@ -254,7 +267,7 @@ void spacing::lay_out_page()
                 }
             }
         }
-        if (i == 0 || g.v != held_[i - 1].v)
+        if (!before || g.v != before->v)
             group_apart = symbol != no_symbol;
         if (track_origins_)
             note_origin(g.f, g.h, g.v, symbol);
@@ -262,6 +275,9 @@ void spacing::lay_out_page()
             steps_.feed(symbol);
         feed_held(g);
     }
+    carried_.glyph = held_[n - 1];
+    carried_.base = baseline_[n - 1];
+    carried_.limit = limit;
     held_.clear();
 }
 

@@ -208,6 +208,12 @@ private:
     std::vector<std::int32_t> baseline_;
     std::vector<std::uint32_t> line_start_;
     int floor_ = 0;
+    // The last glyph of the page before (no font: none yet), and its line's
+    // baseline and vertical threshold.
+    struct {
+        held_glyph glyph{};
+        std::int64_t base = 0, limit = 0;
+    } carried_;
 };
 
 } // namespace wordsift
