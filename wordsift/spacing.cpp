@@ -95,7 +95,7 @@ std::int64_t last_start(const held_glyph &g)
 {
     if (g.run_len == 0)
         return g.h;
-    return std::int64_t(g.end_h) - g.f->width[g.codes[g.run_len - 1]];
+    return std::int64_t(g.end_h) - g.f->width[g.run_codes()[g.run_len - 1]];
 }
 
 // Whether glyph a is set higher than b by a quarter of b's size: a
@@ -132,7 +132,7 @@ std::int32_t formula_italic(const held_glyph &g)
     if (!g.f || !g.f->adaptive || !g.f->adaptive->math)
         return 0;
     if (g.run_len > 0)
-        return g.f->adaptive->italic[g.codes[g.run_len - 1]];
+        return g.f->adaptive->italic[g.run_codes()[g.run_len - 1]];
     return g.code >= 0 && g.code <= 255 ? g.f->adaptive->italic[g.code] : 0;
 }
 
@@ -234,6 +234,12 @@ void spacing::lay_out_page()
         baseline_[i] = std::int32_t(base);
     }
 
+    // The page's running head and footer, as line numbers (none: past the
+    // last line).
+    std::size_t lines = line_start_.size();
+    std::size_t head = lines, foot = lines;
+    find_margins(head, foot);
+
     std::size_t line = 0;
     // Whether the glyphs on the baseline of the glyph before began after a
     // line break or a space.
@@ -244,9 +250,23 @@ void spacing::lay_out_page()
         bool line_starts = line < line_start_.size() && line_start_[line] == i;
         if (line_starts)
             line++;
+        // line - 1 is the glyph's line.
+        bool margin = line - 1 == head || line - 1 == foot;
+        if (margin && !track_origins_)
+            continue;
         const held_glyph *before = i > 0 ? &held_[i - 1] : carried_.glyph.f ? &carried_.glyph : nullptr;
         if (line_starts && (i > 0 || first_breaks)) {
             symbol = sym_newline;
+        } else if (before && before->f == g.f && before->v == g.v && g.h >= before->end_h && text_font(g)) {
+            // Mostly the glyph follows one of its font on its baseline:
+            // then only the gap decides (measured to the letter under an
+            // accent, if the glyph is one).
+            std::int64_t start = g.h;
+            bool next_in_line = i + 1 < n && !(line < line_start_.size() && line_start_[line] == i + 1);
+            if (next_in_line && held_[i + 1].h < start && accent_over(g, held_[i + 1]))
+                start = held_[i + 1].h;
+            if (start - before->end_h >= g.f->adaptive->tight_space)
+                symbol = sym_wordspace;
         } else if (before) {
             const held_glyph &p = *before;
             if (!accent_over(p, g)) {
@@ -269,8 +289,11 @@ void spacing::lay_out_page()
         }
         if (!before || g.v != before->v)
             group_apart = symbol != no_symbol;
-        if (track_origins_)
+        if (track_origins_) {
             note_origin(g.f, g.h, g.v, symbol);
+            if (margin)
+                origin_.breaks |= break_margin;
+        }
         if (symbol != no_symbol)
             steps_.feed(symbol);
         feed_held(g);
@@ -281,20 +304,91 @@ void spacing::lay_out_page()
     held_.clear();
 }
 
+namespace {
+
+bool is_digit(unsigned code)
+{
+    return code >= '0' && code <= '9';
+}
+
+} // namespace
+
+spacing::line_look spacing::look_of_line(std::size_t line) const
+{
+    std::size_t from = line_start_[line];
+    std::size_t to = line + 1 < line_start_.size() ? line_start_[line + 1] : held_.size();
+    line_look look;
+    std::uint64_t key = 0xcbf29ce484222325ull;
+    auto add = [&](const held_glyph &g, unsigned code) {
+        if (is_digit(code)) {
+            look.digits++;
+            return;
+        }
+        look.others++;
+        for (std::uint64_t part : {std::uint64_t(g.f ? g.f->id : 0xFFFFFFFFu), std::uint64_t(code)})
+            key = (key ^ part) * 0x100000001b3ull;
+    };
+    for (std::size_t i = from; i < to; i++) {
+        const held_glyph &g = held_[i];
+        if (g.run_len == 0)
+            add(g, unsigned(g.code));
+        for (unsigned k = 0; k < g.run_len; k++)
+            add(g, g.run_codes()[k]);
+    }
+    look.key = key;
+    look.baseline = baseline_[from];
+    return look;
+}
+
+// Running heads and footers: the first and the last line of a page, when
+// they stand further from the line next to them than that line from the
+// one after it, and when they are a page number alone (digits) or, but for
+// their digits, the same as the first or last line of one of the pages
+// before. The keys of the pages before are remembered here.
+void spacing::find_margins(std::size_t &head, std::size_t &foot)
+{
+    std::size_t lines = line_start_.size();
+    if (lines < 3)
+        return;
+    line_look first = look_of_line(0), second = look_of_line(1), third = look_of_line(2);
+    line_look last = look_of_line(lines - 1), before_last = look_of_line(lines - 2),
+              third_last = look_of_line(lines - 3);
+    auto apart = [](const line_look &outer, const line_look &near, const line_look &inner) {
+        std::int64_t gap = distance(outer.baseline, near.baseline), usual = distance(near.baseline, inner.baseline);
+        return gap * 10 > usual * 13;
+    };
+    auto repeats = [](const line_look &l, const std::uint64_t (&seen)[margin_memory]) {
+        if (l.others == 0)
+            return l.digits > 0;
+        for (std::uint64_t key : seen)
+            if (key == l.key)
+                return true;
+        return false;
+    };
+    if (apart(first, second, third) && repeats(first, recent_heads_))
+        head = 0;
+    if (apart(last, before_last, third_last) && repeats(last, recent_feet_))
+        foot = lines - 1;
+    for (unsigned k = margin_memory - 1; k > 0; k--) {
+        recent_heads_[k] = recent_heads_[k - 1];
+        recent_feet_[k] = recent_feet_[k - 1];
+    }
+    recent_heads_[0] = first.others ? first.key : 0;
+    recent_feet_[0] = last.others ? last.key : 0;
+}
+
 void spacing::feed_held(const held_glyph &g)
 {
     if (g.run_len > 0) {
         wordsift::glyph_run r;
-        r.codes = g.codes;
+        r.codes = g.run_codes();
         r.len = g.run_len;
-        unsigned char padded[run_max] = {};
-        std::memcpy(padded, g.codes, g.run_len);
-        std::memcpy(&r.lo, padded, 8);
-        std::memcpy(&r.hi, padded + 8, 8);
+        r.lo = g.run_words[0];
+        r.hi = g.run_words[1];
         runs_.set(*g.f, r, g.h);
     } else if (g.f && g.code >= 0 && g.code <= 255) {
         if (track_origins_)
-            origin_.advance = g.advance;
+            origin_.advance = g.moved ? std::int32_t(std::uint32_t(g.end_h) - std::uint32_t(g.h)) : 0;
         feed_glyph_symbols(steps_, *g.f, unsigned(g.code));
     }
 }

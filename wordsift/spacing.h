@@ -31,14 +31,18 @@ struct held_glyph {
     const font *f;
     std::int32_t h, v;
     std::int32_t end_h;      // h plus the width(s), moved or not
-    std::int32_t advance;    // how far it moved h
     std::int32_t code;       // a glyph's code
+    // A run's codes as the reader loaded them: in file order, zero beyond
+    // its length (the key of the remembered runs).
+    std::uint64_t run_words[2];
     // The depth of the DVI position stack at the glyph, and the least depth
     // since the glyph before: TeX puts each box in a push and pop, so a
     // glyph of another line comes after a pop out of the line's box.
     std::uint16_t depth, floor;
-    std::uint8_t run_len;    // a run's length (0 for a glyph), and its codes
-    unsigned char codes[run_max];
+    std::uint8_t run_len;    // a run's length; 0 for a glyph
+    bool moved;              // the glyph moved h (set_char rather than put_char)
+
+    const unsigned char *run_codes() const { return reinterpret_cast<const unsigned char *>(run_words); }
 };
 
 class spacing {
@@ -94,35 +98,36 @@ public:
     // depth: that of the DVI position stack.
     std::int32_t held_glyph_at(const font *f, std::int32_t n, std::int32_t h, std::int32_t v, bool move, int depth)
     {
-        held_glyph g;
+        held_.emplace_back();
+        held_glyph &g = held_.back();
         note_depth(g, depth);
         g.f = f;
         g.h = h;
         g.v = v;
         g.code = n;
         g.run_len = 0;
+        g.moved = move;
         std::int32_t width = f && n >= 0 && n <= 255 ? f->width[n] : 0;
         g.end_h = dvi_add(h, width);
-        g.advance = move ? width : 0;
-        held_.push_back(g);
         return move ? g.end_h : h;
     }
     std::int32_t held_run_at(const font &f, const wordsift::glyph_run &r, std::int32_t h, std::int32_t v, int depth)
     {
-        held_glyph g;
+        held_.emplace_back();
+        held_glyph &g = held_.back();
         note_depth(g, depth);
         g.f = &f;
         g.h = h;
         g.v = v;
         g.code = 0;
         g.run_len = std::uint8_t(r.len);
-        std::memcpy(g.codes, r.codes, r.len);
+        g.moved = true;
+        g.run_words[0] = r.lo;
+        g.run_words[1] = r.hi;
         std::int32_t width = 0;
         for (unsigned k = 0; k < r.len; k++)
             width = dvi_add(width, f.width[r.codes[k]]);
         g.end_h = dvi_add(h, width);
-        g.advance = width;
-        held_.push_back(g);
         return g.end_h;
     }
 
@@ -188,6 +193,16 @@ private:
         floor_ = depth;
     }
     void feed_held(const held_glyph &g);
+    // What a line of the held page shows, to find running heads and
+    // footers: a key of its glyphs but digits, how many digits and other
+    // glyphs it has, and its baseline.
+    struct line_look {
+        std::uint64_t key = 0;
+        unsigned digits = 0, others = 0;
+        std::int64_t baseline = 0;
+    };
+    line_look look_of_line(std::size_t line) const;
+    void find_margins(std::size_t &head, std::size_t &foot);
 
     // Whether the origins of text are kept up to date: only a sink that
     // wants them pays for them.
@@ -208,6 +223,9 @@ private:
     std::vector<std::int32_t> baseline_;
     std::vector<std::uint32_t> line_start_;
     int floor_ = 0;
+    // The keys of the first and last lines of the pages before (0: none).
+    static constexpr unsigned margin_memory = 4;
+    std::uint64_t recent_heads_[margin_memory] = {}, recent_feet_[margin_memory] = {};
     // The last glyph of the page before (no font: none yet), and its line's
     // baseline and vertical threshold.
     struct {
