@@ -50,8 +50,11 @@ void spacing::page_start(const std::int32_t counts[10])
 
 void spacing::page_end()
 {
-    if (mode_ == spacing_mode::adaptive)
+    if (mode_ == spacing_mode::adaptive) {
         lay_out_page();
+        // The page's end is not part of its footer.
+        origin_.breaks &= ~unsigned(break_margin);
+    }
     pending_breaks_ |= break_page;
     steps_.feed(sym_newpage);
 }
@@ -150,8 +153,9 @@ bool text_font(const held_glyph &g)
 // raised operator or radical being estimated from its shape (so that a
 // line that starts with one is a line of its own), and when the box that
 // holds the line has been left: TeX sets every box between a push and a
-// pop, so a glyph reached from below the depth the line's first glyph was
-// reached from is in another line. Inside that box, a glyph that leaves
+// pop, so a glyph reached from below the depth of the line's first glyph
+// (or, for a first glyph that stands on another's line, from below the
+// depth it was reached from) is in another line. Inside that box, a glyph that leaves
 // the box of the glyph before and moves back to before it starts a line
 // too (the rows of a table), unless it is stacked over or under it (an
 // upper limit first in a line, then its operator; the subscript after the
@@ -225,9 +229,11 @@ void spacing::lay_out_page()
             line_start_.push_back(std::uint32_t(i));
             base = own;
             limit = vert;
-            // The first glyph of a page was reached from the page itself:
-            // its own depth is the best guess.
-            box_depth = i == 0 ? g.depth : g.floor + 1u;
+            // A line's box holds its first glyph; one that stands on the
+            // line of another glyph (a limit, a mark, a raised operator)
+            // may be nested deeper, and the box lies above where it was
+            // reached from.
+            box_depth = own == g.v ? g.depth : g.floor + 1u;
         } else if (vert > limit) {
             limit = vert;
         }
@@ -318,10 +324,11 @@ spacing::line_look spacing::look_of_line(std::size_t line) const
     std::size_t from = line_start_[line];
     std::size_t to = line + 1 < line_start_.size() ? line_start_[line + 1] : held_.size();
     line_look look;
-    std::uint64_t key = 0xcbf29ce484222325ull;
+    std::uint64_t key = 0xcbf29ce484222325ull, digit_key = key;
     auto add = [&](const held_glyph &g, unsigned code) {
         if (is_digit(code)) {
             look.digits++;
+            digit_key = (digit_key ^ code) * 0x100000001b3ull;
             return;
         }
         look.others++;
@@ -336,6 +343,7 @@ spacing::line_look spacing::look_of_line(std::size_t line) const
             add(g, g.run_codes()[k]);
     }
     look.key = key;
+    look.digit_key = digit_key;
     look.baseline = baseline_[from];
     return look;
 }
@@ -344,7 +352,8 @@ spacing::line_look spacing::look_of_line(std::size_t line) const
 // they stand further from the line next to them than that line from the
 // one after it, and when they are a page number alone (digits) or, but for
 // their digits, the same as the first or last line of one of the pages
-// before. The keys of the pages before are remembered here.
+// before, with other digits (the page number) or, without digits, standing
+// twice as far. What the pages before had is remembered here.
 void spacing::find_margins(std::size_t &head, std::size_t &foot)
 {
     std::size_t lines = line_start_.size();
@@ -353,28 +362,30 @@ void spacing::find_margins(std::size_t &head, std::size_t &foot)
     line_look first = look_of_line(0), second = look_of_line(1), third = look_of_line(2);
     line_look last = look_of_line(lines - 1), before_last = look_of_line(lines - 2),
               third_last = look_of_line(lines - 3);
+    // 10 for a line set apart from the others, 20 for one twice as far.
     auto apart = [](const line_look &outer, const line_look &near, const line_look &inner) {
         std::int64_t gap = distance(outer.baseline, near.baseline), usual = distance(near.baseline, inner.baseline);
-        return gap * 10 > usual * 13;
+        return gap * 10 >= usual * 20 ? 20 : gap * 10 > usual * 13 ? 10 : 0;
     };
-    auto repeats = [](const line_look &l, const std::uint64_t (&seen)[margin_memory]) {
+    auto repeats = [](const line_look &l, int far, const line_look (&seen)[margin_memory]) {
         if (l.others == 0)
             return l.digits > 0;
-        for (std::uint64_t key : seen)
-            if (key == l.key)
+        for (const line_look &s : seen)
+            if (s.others > 0 && s.key == l.key && (l.digits > 0 ? s.digit_key != l.digit_key : far == 20))
                 return true;
         return false;
     };
-    if (apart(first, second, third) && repeats(first, recent_heads_))
+    int head_apart = apart(first, second, third), foot_apart = apart(last, before_last, third_last);
+    if (head_apart && repeats(first, head_apart, recent_heads_))
         head = 0;
-    if (apart(last, before_last, third_last) && repeats(last, recent_feet_))
+    if (foot_apart && repeats(last, foot_apart, recent_feet_))
         foot = lines - 1;
     for (unsigned k = margin_memory - 1; k > 0; k--) {
         recent_heads_[k] = recent_heads_[k - 1];
         recent_feet_[k] = recent_feet_[k - 1];
     }
-    recent_heads_[0] = first.others ? first.key : 0;
-    recent_feet_[0] = last.others ? last.key : 0;
+    recent_heads_[0] = first;
+    recent_feet_[0] = last;
 }
 
 void spacing::feed_held(const held_glyph &g)

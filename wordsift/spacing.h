@@ -197,7 +197,7 @@ private:
     // footers: a key of its glyphs but digits, how many digits and other
     // glyphs it has, and its baseline.
     struct line_look {
-        std::uint64_t key = 0;
+        std::uint64_t key = 0, digit_key = 0;
         unsigned digits = 0, others = 0;
         std::int64_t baseline = 0;
     };
@@ -223,9 +223,9 @@ private:
     std::vector<std::int32_t> baseline_;
     std::vector<std::uint32_t> line_start_;
     int floor_ = 0;
-    // The keys of the first and last lines of the pages before (0: none).
+    // The first and last lines of the pages before.
     static constexpr unsigned margin_memory = 4;
-    std::uint64_t recent_heads_[margin_memory] = {}, recent_feet_[margin_memory] = {};
+    line_look recent_heads_[margin_memory] = {}, recent_feet_[margin_memory] = {};
     // The last glyph of the page before (no font: none yet), and its line's
     // baseline and vertical threshold.
     struct {

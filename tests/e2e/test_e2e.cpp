@@ -322,7 +322,18 @@ INSTANTIATE_TEST_SUITE_P(
                       "\\documentclass{article}\\pagestyle{empty}\\usepackage[T1]{fontenc}\n"
                       "\\begin{document}\\noindent The note\\footnote{The program.} here.\n"
                       "\\begin{minipage}{3in}Sana\\footnote{T\\\"am\\\"a.}\\end{minipage}\\end{document}",
-                      "The note 1 here. Sana a a Tämä.\n1 The program.\n\f"}),
+                      "The note 1 here. Sana a a Tämä.\n1 The program.\n\f"},
+        // Running heads and page-number footers stay out of the text, so that
+        // a word hyphenated across pages is joined (the first page's head
+        // has no page before to repeat): "three inter- / 1 / Running head /
+        // national four".
+        adaptive_case{"running_heads", "tex",
+                      "\\parindent=0pt \\hsize=3in \\headline={\\tenrm Running head\\hfil}\n"
+                      "\\footline={\\hss\\tenrm\\folio\\hss}\n"
+                      "one\\par two\\par three inter-\\vfill\\eject national four\\par five\\par six\\vfill\\eject\n"
+                      "seven\\par eight\\par nine\\bye",
+                      "Running head\none\ntwo\nthree international\n\f\nfour\nfive\nsix\n\f\n"
+                      "seven\neight\nnine\n\f"}),
     [](const ::testing::TestParamInfo<adaptive_case> &info) { return std::string(info.param.name); });
 
 // --batch converts with the adaptive spacing unless --spacing=classic says
