@@ -20,6 +20,8 @@ paragraphs, verbatim, an amsart paper with inline and display math (where
 the share of formulas whose letters stay together is counted as well), OT1
 accents in LaTeX, footnotes, two columns, and running heads with page
 numbers. wordsift runs in both spacing modes (ws classic, ws adaptive).
+Both errors of line-end hyphens are counted: compounds whose hyphen was
+removed, and words left split by a hyphen that TeX added.
 
 Words are the runs of letters and digits after Unicode NFKC
 normalisation, counted as a bag: recall = common / words typeset, precision =
@@ -331,6 +333,25 @@ SETUPS = [
 ]
 
 
+COMPOUND = re.compile(r"([^\W\d_]+)-([^\W\d_]+)")
+SPLIT = re.compile(r"([^\W\d_]+)-\s*([^\W\d_]+)")
+
+
+def hyphen_errors(reference, output):
+    """Both errors of line-end hyphens: compounds of the reference (A-B)
+    that come out joined (AB, as a word the reference does not have that
+    often), and words of the reference that come out split by a hyphen that
+    TeX added at a line end (A-B where the reference has AB and no A-B)."""
+    ref_words = collections.Counter(normalise(reference))
+    out_words = collections.Counter(normalise(output))
+    compounds = collections.Counter(m.group(1) + m.group(2) for m in COMPOUND.finditer(reference))
+    joined = sum(max(0, min(n, out_words[w] - ref_words[w])) for w, n in compounds.items())
+    written = {m.group(1) + "-" + m.group(2) for m in COMPOUND.finditer(reference)}
+    split = sum(1 for m in SPLIT.finditer(output)
+                if m.group(1) + "-" + m.group(2) not in written and ref_words[m.group(1) + m.group(2)] > 0)
+    return joined, split
+
+
 def formulas_together(reference, output):
     """Of the math set-up's formulas, how many come out with their symbols
     together, as words of their own: (found, typeset), counted per formula
@@ -438,10 +459,11 @@ def main():
             f1s[tool] = f1
             if not tool.startswith("ws "):
                 best_peer = max(best_peer, f1)
-            extra = ""
+            joined, split = hyphen_errors(reference, outputs[tool])
+            extra = "  hyphens: %d compounds joined, %d words split" % (joined, split)
             if len(setup) > 4 and setup[4] is math_texts:
                 found, typeset = formulas_together(reference, outputs[tool])
-                extra = "  formulas together %d/%d (%.1f%%)" % (found, typeset, 100.0 * found / max(1, typeset))
+                extra += "  formulas together %d/%d (%.1f%%)" % (found, typeset, 100.0 * found / max(1, typeset))
             print("%-40s %7s  %-11s %7.4f %9.4f %7.4f%s" % (label if tool == tools[0] else "",
                                                             words if tool == tools[0] else "", tool, r, p, f1,
                                                             extra))

@@ -146,6 +146,39 @@ bool text_font(const held_glyph &g)
 
 } // namespace
 
+namespace {
+
+const unsigned char hyphen_code = '-';
+
+bool has_hyphen(const held_glyph &g)
+{
+    if (g.run_len == 0)
+        return g.code == hyphen_code;
+    return std::memchr(g.run_codes(), hyphen_code, g.run_len) != nullptr;
+}
+
+bool is_letter(unsigned c)
+{
+    return ((c | 32) >= 'a' && (c | 32) <= 'z');
+}
+
+bool is_capital(unsigned c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+
+unsigned code_at(const held_glyph &g, unsigned k)
+{
+    return g.run_len ? g.run_codes()[k] : unsigned(g.code);
+}
+
+unsigned code_count(const held_glyph &g)
+{
+    return g.run_len ? g.run_len : 1;
+}
+
+} // namespace
+
 // The adaptive mode, at the end of each page.
 //
 // Lines: a glyph starts a new line when the baseline it stands on lies at
@@ -263,6 +296,8 @@ void spacing::lay_out_page()
         const held_glyph *before = i > 0 ? &held_[i - 1] : carried_.glyph.f ? &carried_.glyph : nullptr;
         if (line_starts && (i > 0 || first_breaks)) {
             symbol = sym_newline;
+            if (i > 0 && keeps_line_end_hyphen(i))
+                steps_.feed(sym_start);
         } else if (before && before->f == g.f && before->v == g.v && g.h >= before->end_h && text_font(g)) {
             // Mostly the glyph follows one of its font on its baseline:
             // then only the gap decides (measured to the letter under an
@@ -302,6 +337,8 @@ void spacing::lay_out_page()
         }
         if (symbol != no_symbol)
             steps_.feed(symbol);
+        if (text_font(g) && has_hyphen(g))
+            note_compounds(i);
         feed_held(g);
     }
     carried_.glyph = held_[n - 1];
@@ -386,6 +423,80 @@ void spacing::find_margins(std::size_t &head, std::size_t &foot)
     }
     recent_heads_[0] = first;
     recent_feet_[0] = last;
+}
+
+// The letters of text fonts next to position k of held glyph i, going back
+// (step -1) or on (step 1) over glyphs that follow one another without a
+// space, within the line that starts at line_from and ends before line_to.
+std::string spacing::letters_from(std::size_t i, int k, int step, std::size_t line_from,
+                                  std::size_t line_to) const
+{
+    std::string letters;
+    for (;;) {
+        const held_glyph &g = held_[i];
+        if (!text_font(g))
+            break;
+        for (; k >= 0 && k < int(code_count(g)); k += step) {
+            unsigned c = code_at(g, unsigned(k));
+            if (!is_letter(c) || letters.size() >= 64)
+                return step < 0 ? std::string(letters.rbegin(), letters.rend()) : letters;
+            letters += char(c);
+        }
+        std::size_t j = step < 0 ? i - 1 : i + 1;
+        if ((step < 0 && i == line_from) || (step > 0 && j >= line_to))
+            break;
+        const held_glyph &a = step < 0 ? held_[j] : g, &b = step < 0 ? g : held_[j];
+        if (std::int64_t(b.h) - a.end_h >= std::min(tight_space_of(a), tight_space_of(b)) || b.h < a.h)
+            break;
+        i = j;
+        k = step < 0 ? int(code_count(held_[i])) - 1 : 0;
+    }
+    return step < 0 ? std::string(letters.rbegin(), letters.rend()) : letters;
+}
+
+// The line of held glyph i: its first glyph and the one after its last.
+std::pair<std::size_t, std::size_t> spacing::line_around(std::size_t i) const
+{
+    auto next = std::upper_bound(line_start_.begin(), line_start_.end(), std::uint32_t(i));
+    std::size_t to = next == line_start_.end() ? held_.size() : *next;
+    return {*(next - 1), to};
+}
+
+// Compounds written with a hyphen inside a line, such as "general-purpose",
+// remembered so that the same compound broken at its hyphen keeps it.
+void spacing::note_compounds(std::size_t i)
+{
+    const held_glyph &g = held_[i];
+    std::pair<std::size_t, std::size_t> line = line_around(i);
+    for (unsigned k = 0; k < code_count(g); k++) {
+        if (code_at(g, k) != hyphen_code)
+            continue;
+        std::string before = letters_from(i, int(k) - 1, -1, line.first, line.second);
+        std::string after = letters_from(i, int(k) + 1, 1, line.first, line.second);
+        if (!before.empty() && !after.empty() && compounds_.size() < compound_limit)
+            compounds_.insert(before + "-" + after);
+    }
+}
+
+// Whether the hyphen that ends the line before glyph i (which starts a
+// line) belongs to the word: between capitals, when a small letter or no
+// letter follows the second (MS-Windows, CTRL-W; a word in capitals is
+// hyphenated as any other), or in a compound written with its hyphen
+// elsewhere. (Before a capital after a small letter the tables keep it.)
+bool spacing::keeps_line_end_hyphen(std::size_t i) const
+{
+    const held_glyph &p = held_[i - 1];
+    unsigned last = code_count(p) - 1;
+    if (!text_font(p) || code_at(p, last) != hyphen_code)
+        return false;
+    std::pair<std::size_t, std::size_t> before_line = line_around(i - 1), line = line_around(i);
+    std::string before = letters_from(i - 1, int(last) - 1, -1, before_line.first, before_line.second);
+    std::string after = letters_from(i, 0, 1, line.first, line.second);
+    if (before.empty() || after.empty())
+        return false;
+    if (is_capital(before.back()) && is_capital(after[0]) && (after.size() == 1 || !is_capital(after[1])))
+        return true;
+    return compounds_.count(before + "-" + after) != 0;
 }
 
 void spacing::feed_held(const held_glyph &g)

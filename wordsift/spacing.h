@@ -11,6 +11,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace wordsift {
@@ -203,6 +206,10 @@ private:
     };
     line_look look_of_line(std::size_t line) const;
     void find_margins(std::size_t &head, std::size_t &foot);
+    std::string letters_from(std::size_t i, int k, int step, std::size_t line_from, std::size_t line_to) const;
+    std::pair<std::size_t, std::size_t> line_around(std::size_t i) const;
+    void note_compounds(std::size_t i);
+    bool keeps_line_end_hyphen(std::size_t i) const;
 
     // Whether the origins of text are kept up to date: only a sink that
     // wants them pays for them.
@@ -223,6 +230,10 @@ private:
     std::vector<std::int32_t> baseline_;
     std::vector<std::uint32_t> line_start_;
     int floor_ = 0;
+    // Compounds seen written with their hyphen inside a line (their letters
+    // around it), up to a limit.
+    static constexpr std::size_t compound_limit = 1 << 16;
+    std::unordered_set<std::string> compounds_;
     // The first and last lines of the pages before.
     static constexpr unsigned margin_memory = 4;
     line_look recent_heads_[margin_memory] = {}, recent_feet_[margin_memory] = {};

@@ -333,7 +333,19 @@ INSTANTIATE_TEST_SUITE_P(
                       "one\\par two\\par three inter-\\vfill\\eject national four\\par five\\par six\\vfill\\eject\n"
                       "seven\\par eight\\par nine\\bye",
                       "Running head\none\ntwo\nthree international\n\f\nfour\nfive\nsix\n\f\n"
-                      "seven\neight\nnine\n\f"}),
+                      "seven\neight\nnine\n\f"},
+        // A hyphen at a line end stays before a capital that a small letter
+        // or no letter follows, and in a compound the text writes with its
+        // hyphen elsewhere; a word in capitals and words TeX hyphenated are
+        // joined: "CTRLW", "MSWindows", "generalpurpose".
+        adaptive_case{"line_end_hyphens", "tex",
+                      "\\nopagenumbers \\parindent=0pt \\hsize=1.1in \\pretolerance=-1 \\hyphenpenalty=-1000\n"
+                      "Press the keys CTRL-W to go, on MS-Windows only. A general-purpose tool is good.\n"
+                      "This is general-purpose code, characteristically internationalization\n"
+                      "incomprehensibility WARRANTY WARRANTY.\\bye",
+                      "Press the keys CTRL-W to go, on MS-Windows only. A\ngeneral-purpose tool\nis good. "
+                      "This is general-purpose code, characteristically internationalization "
+                      "incomprehensibility WARRANTY WARRANTY.\n\f"}),
     [](const ::testing::TestParamInfo<adaptive_case> &info) { return std::string(info.param.name); });
 
 // --batch converts with the adaptive spacing unless --spacing=classic says
