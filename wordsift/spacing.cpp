@@ -10,6 +10,8 @@ spacing::spacing(learnt_steps &steps, glyph_runs &runs, page_state &page, text_o
     : track_origins_(track_origins), steps_(steps), runs_(runs), page_(page), origin_(origin), report_(report),
       verbose_(verbose), mode_(mode)
 {
+    if (mode_ == spacing_mode::adaptive)
+        held_.reserve(1 << 14);
 }
 
 void spacing::note_origin(const font *f, std::int32_t h, std::int32_t v, unsigned symbol)
@@ -154,7 +156,15 @@ bool has_hyphen(const held_glyph &g)
 {
     if (g.run_len == 0)
         return g.code == hyphen_code;
-    return std::memchr(g.run_codes(), hyphen_code, g.run_len) != nullptr;
+    // A byte of a run's words equal to the hyphen (the words are zero
+    // beyond the run), found a word at a time.
+    const std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    for (std::uint64_t w : g.run_words) {
+        std::uint64_t x = w ^ (ones * hyphen_code);
+        if ((x - ones) & ~x & highs)
+            return true;
+    }
+    return false;
 }
 
 bool is_letter(unsigned c)
