@@ -47,6 +47,26 @@ struct quiet_reporter : reporter {
     void warning(const std::string &message) override { ADD_FAILURE() << message; }
 };
 
+// Converts d in a fixture folder of the given name (with the font tf and
+// the table t.wst) into sink; returns the folder.
+std::string convert_with_origins(const std::string &name, const dvi_writer &d, const conversion_options &options,
+                                 origin_sink &sink)
+{
+    std::string dir = basic_dir(name, d.b);
+    setenv("TFMFONTS", (dir + ":").c_str(), 1);
+    setenv("MKTEXTFM", "0", 1);
+    std::shared_ptr<const parameter_tables> tables;
+    EXPECT_EQ(load_tables(dir + "/t.wst", tables), 0);
+    if (!tables)
+        return dir;
+    quiet_reporter report;
+    conversion doc(tables, options, test_search(), sink, report);
+    memory_source in(reinterpret_cast<const unsigned char *>(d.b.data()), d.b.size());
+    doc.run(in);
+    doc.finish();
+    return dir;
+}
+
 } // namespace
 
 TEST(Origins, EachPieceKnowsItsPageGlyphAndBreak)
@@ -57,18 +77,8 @@ TEST(Origins, EachPieceKnowsItsPageGlyphAndBreak)
     d.pre().bop({1}).fnt_def(1, "tf").fnt(1);
     d.text("ab").right(200000).text("c").down(655360).text("d").eop();
     d.bop({1}).text("e").eop().post();
-    std::string dir = basic_dir("unit_origins", d.b);
-    setenv("TFMFONTS", (dir + ":").c_str(), 1);
-    setenv("MKTEXTFM", "0", 1);
-    std::shared_ptr<const parameter_tables> tables;
-    ASSERT_EQ(load_tables(dir + "/t.wst", tables), 0);
-
     origin_sink sink;
-    quiet_reporter report;
-    conversion doc(tables, conversion_options(), test_search(), sink, report);
-    memory_source in(reinterpret_cast<const unsigned char *>(d.b.data()), d.b.size());
-    doc.run(in);
-    doc.finish();
+    convert_with_origins("unit_origins", d, conversion_options(), sink);
 
     const std::int32_t w = 327680;   // every glyph of tf is 5 pt wide
     const std::int32_t c = 2 * w + 200000, line = 655360;
@@ -149,20 +159,10 @@ TEST(Origins, AdaptiveSpacingMarksRunningHeadsAndFooters)
         d.eop();
     }
     d.post();
-    std::string dir = basic_dir("unit_margins", d.b);
-    setenv("TFMFONTS", (dir + ":").c_str(), 1);
-    setenv("MKTEXTFM", "0", 1);
-    std::shared_ptr<const parameter_tables> tables;
-    ASSERT_EQ(load_tables(dir + "/t.wst", tables), 0);
-
     origin_sink sink;
-    quiet_reporter report;
     conversion_options options;
     options.spacing = spacing_mode::adaptive;
-    conversion doc(tables, options, test_search(), sink, report);
-    memory_source in(reinterpret_cast<const unsigned char *>(d.b.data()), d.b.size());
-    doc.run(in);
-    doc.finish();
+    std::string dir = convert_with_origins("unit_margins", d, options, sink);
     std::string text, margins;
     for (const origin_sink::piece_seen &p : sink.pieces)
         ((p.breaks & break_margin) ? margins : text) += p.text;
