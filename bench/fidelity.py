@@ -14,6 +14,15 @@ glyphs), LaTeX with T1 and Latin Modern, LaTeX with T1 PostScript fonts
 (Times through mathptmx), and typewriter text: plain TeX \\tt (OT1 cmtt) and
 LaTeX \\ttfamily (T1). Pages have no page numbers.
 
+Other scripts and fonts, each with the messages of its own language: Russian,
+Ukrainian and Bulgarian in LaTeX with T2A and the default (LH) fonts, Greek
+with LGR (cbfonts), Vietnamese with T5 (vntex), Latvian and Turkish in LaTeX
+with T1 and in plain TeX (accents built from glyphs); the English and Latin
+texts with txfonts, interleaved with symbols of the symbol fonts (latexsym,
+wasysym, stmaryrd, amssymb), and as a WEB program woven by weave (commentary,
+code and strings in the cmtex font). A setup whose packages or texts are
+missing is skipped.
+
 More set-ups, for the adaptive spacing: plain TeX \\raggedright around
 typewriter text, LaTeX \\ttfamily with stretchable spaces, all-capital
 paragraphs, verbatim, an amsart paper with inline and display math (where
@@ -29,7 +38,9 @@ common / words output. Every tool's output goes through the same
 normalisation. pdftotext reads the same DVI file converted by dvipdfmx.
 
 Usage: bench/fidelity.py [--wordsift PATH] [--zelmardir DIR] [--keep DIR] [--word-space F]
-(defaults: build/wordsift and build, relative to the repository).
+                         [--only WORD[,WORD...]]
+(defaults: build/wordsift and build, relative to the repository; --only runs
+the setups whose label contains one of the words, such as --only T2A,Greek).
 """
 
 import argparse
@@ -177,6 +188,84 @@ def latex_document(body, preamble="", typewriter=False):
             "\\pagestyle{empty}\n\\begin{document}\n" + start + body + "\n\\end{document}\n")
 
 
+def script_char(low, high, extra=""):
+    """TeX for one character in a LaTeX document read as UTF-8 whose font
+    encoding has the letters from low to high (and extra)."""
+    def to_tex(ch):
+        if ch in LATEX_ESCAPES:
+            return LATEX_ESCAPES[ch]
+        if ord(ch) < 128 or low <= ch <= high or ch in extra or ch in "«»–—":
+            return ch
+        return None
+    return to_tex
+
+
+def greek_char(ch):
+    if ch.isascii() and ch.isalpha():
+        return None
+    return script_char("\u0370", "\u03ff")(ch)
+
+
+def babel_document(encoding, language, needs=()):
+    def document(body):
+        return ("\\documentclass{article}\n\\usepackage[%s]{fontenc}\n\\usepackage[utf8]{inputenc}\n"
+                "\\usepackage[%s]{babel}\n\\pagestyle{empty}\n\\begin{document}\n%s\n\\end{document}\n"
+                % (encoding, language, body))
+    return document
+
+
+# Symbols of the symbol fonts, set between the words of a text (one after
+# every few words); they are no words, so they must not break or hide any.
+SYMBOLS = ["$\\mho$", "$\\Box$", "\\male{}", "\\female{}", "\\smiley{}", "$\\llbracket$", "$\\rrbracket$",
+           "$\\lightning$", "$\\varoast$", "$\\leadsto$", "$\\lozenge$", "$\\checkmark$", "$\\because$",
+           "\\Square{}", "\\CheckedBox{}", "\\sun{}", "$\\multimap$", "$\\Join$"]
+
+
+def symbol_document(body):
+    words = body.split(" ")
+    for i in range(len(words) - 1, 0, -7):
+        words.insert(i, SYMBOLS[i % len(SYMBOLS)])
+    return latex_document(" ".join(words), "\\usepackage{latexsym,amssymb,wasysym,stmaryrd}\n")
+
+
+PLAIN_EXTRA_LETTERS = {"ı": "{\\i}"}
+
+
+def plain_char_dotless(ch):
+    """As plain_char, with the dotless i of Turkish."""
+    return PLAIN_EXTRA_LETTERS.get(ch) or plain_char(ch)
+
+
+def web_char(ch):
+    """A character of WEB commentary: as in plain TeX, without WEB's own
+    control characters."""
+    if ch in "@|":
+        return None
+    return plain_char(ch)
+
+
+def web_document(body):
+    """A WEB program: each paragraph a section, every section with a line of
+    code that writes its first words as a string. Headlines are emptied and
+    the index and list of section names are cut from the woven file (see
+    weave_reference), so that the text is commentary, code and strings."""
+    out = ["\\def\\title{GPL}\\def\\lheader{\\hfil}\\def\\rheader{\\hfil}"]
+    for par in body.split("\n\n"):
+        string = " ".join(w for w in par.split()[:6] if re.fullmatch(r"[A-Za-z]+", w))
+        out.append("@ " + par + "\n@p write_ln('" + string + "');\n")
+    return "\n".join(out)
+
+
+def web_reference(reference):
+    """The words of web_document's output: each section's number, its
+    commentary, and its line of code (write, ln and the string)."""
+    out = []
+    for n, par in enumerate(reference.split("\n\n"), 1):
+        string = " ".join(w for w in par.split()[:6] if re.fullmatch(r"[A-Za-z]+", w))
+        out.append("%d. %s write ln %s" % (n, par, string))
+    return "\n\n".join(out)
+
+
 def plain_raggedright_tt_document(body):
     """plain TeX's \\raggedright (its \\spaceskip a third of an em of the
     roman font, narrower than the typewriter font's own space) around
@@ -313,24 +402,57 @@ def capitals(text):
     return "".join(upper(c) for c in text)
 
 
-# Set-ups: label, engine, character mapping, document, and optionally what
-# is done to the reference text and TeX body first.
+# (label, engine, character test, document, text[, transform]): text is
+# None for the English and Latin texts, or the language of the installed
+# messages; transform, when given, changes the reference text and the TeX
+# body first.
 SETUPS = [
-    ("plain TeX, Computer Modern (OT1)", "tex", plain_char, plain_document),
-    ("LaTeX, T1, Latin Modern", "latex", t1_char, lambda b: latex_document(b, "\\usepackage{lmodern}\n")),
-    ("LaTeX, T1, Times (mathptmx)", "latex", t1_char, lambda b: latex_document(b, "\\usepackage{mathptmx}\n")),
-    ("plain TeX, typewriter (OT1 cmtt)", "tex", plain_tt_char, plain_tt_document),
-    ("LaTeX, T1, typewriter", "latex", t1_char, lambda b: latex_document(b, typewriter=True)),
-    ("plain TeX, \\raggedright typewriter", "tex", plain_tt_char, plain_raggedright_tt_document),
-    ("LaTeX, \\ttfamily stretchable", "latex", t1_char, latex_stretchable_tt_document),
-    ("plain TeX, all capitals", "tex", plain_char, plain_capitals_document, lambda r, b: (capitals(r), b)),
-    ("LaTeX, verbatim", "latex", verbatim_char, latex_verbatim_document),
-    ("amsart, inline and display math", "latex", t1_char, amsart_document, math_texts),
-    ("LaTeX, OT1 accents", "latex", ot1_char, latex_ot1_document),
-    ("LaTeX, footnotes", "latex", t1_char, footnote_document, with_footnotes),
-    ("LaTeX, two columns", "latex", t1_char, lambda b: footnote_document(b, twocolumn=True)),
-    ("LaTeX, running heads and page numbers", "latex", t1_char, headings_document),
+    ("plain TeX, Computer Modern (OT1)", "tex", plain_char, plain_document, None),
+    ("LaTeX, T1, Latin Modern", "latex", t1_char, lambda b: latex_document(b, "\\usepackage{lmodern}\n"), None),
+    ("LaTeX, T1, Times (mathptmx)", "latex", t1_char, lambda b: latex_document(b, "\\usepackage{mathptmx}\n"), None),
+    ("plain TeX, typewriter (OT1 cmtt)", "tex", plain_tt_char, plain_tt_document, None),
+    ("LaTeX, T1, typewriter", "latex", t1_char, lambda b: latex_document(b, typewriter=True), None),
+    ("LaTeX, T2A, Russian", "latex", script_char("\u0400", "\u04ff"), babel_document("T2A", "russian"), "ru"),
+    ("LaTeX, T2A, Ukrainian", "latex", script_char("\u0400", "\u04ff", "’"), babel_document("T2A", "ukrainian"), "uk"),
+    ("LaTeX, T2A, Bulgarian", "latex", script_char("\u0400", "\u04ff"), babel_document("T2A", "bulgarian"), "bg"),
+    # babel's Greek sets Latin letters as Greek ones: words in Latin letters are left out.
+    ("LaTeX, LGR, Greek", "latex", greek_char, babel_document("LGR,T1", "greek"), "el"),
+    ("LaTeX, T5, Vietnamese", "latex", script_char("\u00c0", "\u1ef9"), babel_document("T5", "vietnamese"), "vi"),
+    ("LaTeX, T1, Latvian", "latex", script_char("\u00c0", "\u017f"), babel_document("T1", "latvian"), "lv"),
+    ("plain TeX, Latvian (OT1)", "tex", plain_char, plain_document, "lv"),
+    ("LaTeX, T1, Turkish", "latex", script_char("\u00c0", "\u017f"), babel_document("T1", "turkish"), "tr"),
+    ("plain TeX, Turkish (OT1)", "tex", plain_char_dotless, plain_document, "tr"),
+    ("LaTeX, T1, txfonts", "latex", t1_char, lambda b: latex_document(b, "\\usepackage{txfonts}\n"), None),
+    ("LaTeX, T1, symbol fonts", "latex", t1_char, symbol_document, None),
+    ("WEB (weave), cmtex strings", "weave", web_char, web_document, "en"),
+    ("plain TeX, \\raggedright typewriter", "tex", plain_tt_char, plain_raggedright_tt_document, None),
+    ("LaTeX, \\ttfamily stretchable", "latex", t1_char, latex_stretchable_tt_document, None),
+    ("plain TeX, all capitals", "tex", plain_char, plain_capitals_document, None, lambda r, b: (capitals(r), b)),
+    ("LaTeX, verbatim", "latex", verbatim_char, latex_verbatim_document, None),
+    ("amsart, inline and display math", "latex", t1_char, amsart_document, None, math_texts),
+    ("LaTeX, OT1 accents", "latex", ot1_char, latex_ot1_document, None),
+    ("LaTeX, footnotes", "latex", t1_char, footnote_document, None, with_footnotes),
+    ("LaTeX, two columns", "latex", t1_char, lambda b: footnote_document(b, twocolumn=True), None),
+    ("LaTeX, running heads and page numbers", "latex", t1_char, headings_document, None),
 ]
+
+# --------------------------------------------------------------------------
+# Scoring
+
+
+def normalise(text):
+    text = unicodedata.normalize("NFKC", text)
+    return re.findall(r"[^\W_]+", text)
+
+
+def score(reference, output):
+    ref = collections.Counter(normalise(reference))
+    out = collections.Counter(normalise(output))
+    common = sum((ref & out).values())
+    recall = common / max(1, sum(ref.values()))
+    precision = common / max(1, sum(out.values()))
+    f1 = 2 * recall * precision / (recall + precision) if recall + precision else 0.0
+    return recall, precision, f1
 
 
 COMPOUND = re.compile(r"([^\W\d_]+)-([^\W\d_]+)")
@@ -395,18 +517,24 @@ def main():
     ap.add_argument("--zelmardir", default=os.path.join(REPO, "build"))
     ap.add_argument("--keep", help="keep the documents and outputs in this folder")
     ap.add_argument("--word-space", help="pass -w FACTOR to wordsift (default: its own default)")
+    ap.add_argument("--only", help="comma-separated words: run only the setups whose label contains one")
     args = ap.parse_args()
     args.wordsift = os.path.abspath(args.wordsift)      # the tools run in the document's folder
     args.zelmardir = os.path.abspath(args.zelmardir)
 
+    setups = SETUPS
+    if args.only:
+        words = args.only.split(",")
+        setups = [s for s in SETUPS if any(w in s[0] for w in words)]
     texts = [("English (GPL-3)", gpl_text())]
     for lang, label in (("de", "German"), ("fr", "French"), ("es", "Spanish"), ("pl", "Polish"),
                         ("cs", "Czech"), ("pt", "Portuguese"), ("sv", "Swedish")):
         t = locale_text(lang)
         if t:
             texts.append((label, t))
-    source = "\n\n".join(t for _, t in texts)
-    print("Texts: " + ", ".join(label for label, _ in texts))
+    latin_source = "\n\n".join(t for _, t in texts)
+    print("Texts: " + ", ".join(label for label, _ in texts) + "; for the other scripts, messages of "
+          + ", ".join(sorted({s[4] for s in setups if s[4] and s[4] != "en"})))
 
     work = args.keep or tempfile.mkdtemp(prefix="fidelity.")
     os.makedirs(work, exist_ok=True)
@@ -417,19 +545,43 @@ def main():
     print()
     print("%-40s %7s  %-11s %7s %9s %7s" % ("setup", "words", "tool", "recall", "precision", "F1"))
     failures = 0
-    for si, setup in enumerate(SETUPS):
-        label, engine, to_tex, document = setup[:4]
+    for si, setup in enumerate(setups):
+        label, engine, to_tex, document, lang = setup[:5]
+        source = latin_source if lang is None else gpl_text()[:20000] if lang == "en" else locale_text(lang)
+        if not source:
+            print("%-40s  skipped: no texts in /usr/share/locale/%s" % (label, lang))
+            continue
         reference, body = representable_text(source, to_tex)
-        if len(setup) > 4:
-            reference, body = setup[4](reference, body)
+        if len(setup) > 5:
+            reference, body = setup[5](reference, body)
         d = os.path.join(work, "setup%d" % si)
         os.makedirs(d, exist_ok=True)
-        with open(os.path.join(d, "doc.tex"), "w", encoding="utf-8") as f:
-            f.write(document(body))
+        if engine == "weave":
+            if not shutil.which("weave"):
+                print("%-40s  skipped: weave is not installed" % label)
+                continue
+            with open(os.path.join(d, "doc.web"), "w", encoding="utf-8") as f:
+                f.write(document(body))
+            run(["weave", "doc.web"], d)
+            with open(os.path.join(d, "doc.tex"), encoding="utf-8") as f:
+                woven = f.read()
+            # The index and the list of section names are words of their own.
+            with open(os.path.join(d, "doc.tex"), "w", encoding="utf-8") as f:
+                f.write(woven.split("\\inx", 1)[0] + "\\bye\n")
+            reference, engine = web_reference(reference), "tex"
+        else:
+            with open(os.path.join(d, "doc.tex"), "w", encoding="utf-8") as f:
+                f.write(document(body))
         with open(os.path.join(d, "reference.txt"), "w", encoding="utf-8") as f:
             f.write(reference)
         rc, out, _ = run([engine, "-interaction=batchmode", "doc.tex"], d)
         if not os.path.exists(os.path.join(d, "doc.dvi")):
+            with open(os.path.join(d, "doc.log"), encoding="latin-1", errors="replace") as f:
+                log = f.read()
+            m = re.search(r"File `([^']+)' not found", log)
+            if m:
+                print("%-40s  skipped: %s is not installed" % (label, m.group(1)))
+                continue
             print("%-40s  typesetting failed (see %s/doc.log)" % (label, d))
             failures += 1
             continue
@@ -461,7 +613,7 @@ def main():
                 best_peer = max(best_peer, f1)
             joined, split = hyphen_errors(reference, outputs[tool])
             extra = "  hyphens: %d compounds joined, %d words split" % (joined, split)
-            if len(setup) > 4 and setup[4] is math_texts:
+            if len(setup) > 5 and setup[5] is math_texts:
                 found, typeset = formulas_together(reference, outputs[tool])
                 extra += "  formulas together %d/%d (%.1f%%)" % (found, typeset, 100.0 * found / max(1, typeset))
             print("%-40s %7s  %-11s %7.4f %9.4f %7.4f%s" % (label if tool == tools[0] else "",

@@ -104,6 +104,7 @@ private:
             inner_.warning(message);
         }
         void page_started(const std::string &number) override { inner_.page_started(number); }
+        void font_without_encoding(const std::string &name) override { inner_.font_without_encoding(name); }
 
     private:
         text_output &out_;

@@ -10,11 +10,12 @@ namespace {
 
 class collecting_reporter : public reporter {
 public:
-    explicit collecting_reporter(std::vector<std::string> &warnings) : warnings_(warnings) {}
-    void warning(const std::string &message) override { warnings_.push_back(message); }
+    explicit collecting_reporter(document_text &result) : result_(result) {}
+    void warning(const std::string &message) override { result_.warnings.push_back(message); }
+    void font_without_encoding(const std::string &name) override { result_.fonts_without_encoding.push_back(name); }
 
 private:
-    std::vector<std::string> &warnings_;
+    document_text &result_;
 };
 
 } // namespace
@@ -24,7 +25,7 @@ document_text convert_document(std::shared_ptr<const parameter_tables> tables, c
 {
     document_text result;
     string_sink sink;
-    collecting_reporter report(result.warnings);
+    collecting_reporter report(result);
     conversion doc(std::move(tables), options, search, sink, report, kept);
     try {
         doc.run(dvi);

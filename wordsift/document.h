@@ -15,6 +15,7 @@ struct document_text {
     std::string error;                  // the failure's message
     std::string text;                   // the text converted, up to the failure
     std::vector<std::string> warnings;  // in the order they arose
+    std::vector<std::string> fonts_without_encoding;  // in the order of their first definitions
     unsigned levels = 0;                // cascade levels at the end
     std::uint32_t pages = 0;            // pages begun
 };

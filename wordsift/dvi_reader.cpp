@@ -89,7 +89,7 @@ void dvi_reader::bop()
     for (std::int32_t &c : count)
         c = get4();
     get4();   // pointer to the previous page
-    layout_.page_start(count);
+    layout_.page_start(count, pos_.h, pos_.v);
 }
 
 void dvi_reader::font_def(unsigned cmd)
@@ -146,12 +146,13 @@ void dvi_reader::read()
         fail(5, "Input file is not a DVI file");
     num_ = get4();
     den_ = get4();
-    get4();   // magnification plays no part in any size
+    std::int32_t mag = get4();   // plays no part in any size; sinks place text with it
     skip(std::int32_t(get1u()));
     // A non-positive ratio would make every size meaningless (or infinite).
     if (num_ <= 0 || den_ <= 0)
         fail(5, "Invalid DVI file (numerator or denominator not positive)");
 
+    layout_.units(num_, den_, mag);
     layout_.start();
     if (layout_.mode() == spacing_mode::adaptive)
         commands<true>();

@@ -14,5 +14,7 @@ namespace wordsift {
 // The report frames of the converter's errors and warnings.
 std::string error_report(const std::string &message);
 std::string warning_report(const std::string &message);
+// The line -v gives for a font that has no encoding.
+std::string unencoded_font_report(const std::string &font_name);
 
 } // namespace wordsift

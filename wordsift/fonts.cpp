@@ -94,6 +94,8 @@ void font_set::define(std::int32_t k, std::int32_t checksum, std::int32_t scaled
     if (!e)
         e = tables_.find_layout_encoding(tables_.find_icase_string(scheme));
     f->encoding_ptr = e;
+    if (!e && unencoded_.insert(name).second)
+        report_.font_without_encoding(name);
     for (int i = 0; i < 256; i++)
         f->glyphs[i] = e ? glyph_symbols{e->symbols[i], e->lengths[i]} : glyph_symbols{nullptr, 0};
     f->id = ids_.id_of(name, scaled, dvi_num, dvi_den);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace wordsift {
@@ -101,6 +102,8 @@ private:
     // The newest definition of each font number, so that selecting a font
     // does not walk a list that a DVI file can make as long as it likes.
     std::unordered_map<std::int32_t, const font *> index_;
+    // The fonts without an encoding reported so far.
+    std::unordered_set<std::string> unencoded_;
 };
 
 } // namespace wordsift

@@ -6,10 +6,14 @@
 #include "file_search.h"
 #include "file_sink.h"
 #include "fname.h"
+#include "line_words.h"
 #include "parameter_file.h"
+#include "spell_check.h"
+#include "synctex_lines.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -77,10 +81,20 @@ struct command_line {
     // Batch mode: every operand is an input.
     bool batch = false;                     // --batch
     bool json = false;                      // --json: one JSON object per document on standard output
+                                            // (without --batch: one per typeset line)
     std::string output_dir;                 // --output-dir: DIR/NAME.txt per document
     batch_settings batch_run;               // -j, --timeout
     bool batch_option_given = false;        // one of the options above, which need --batch
     std::vector<std::string> inputs;        // operands of --batch ("-": names from standard input)
+    // Where text stands (not with --batch).
+    bool source_lines = false;              // -s: FILE:LINE: before each line
+    bool physical_pages = false;            // -P: -n prints the physical page number
+    bool spell = false;                     // --spell[=PROGRAM]: the misspelled words, where they stand
+    spell_settings spelling;                // the checker and --lang
+    bool lang_given = false;
+    // Whether the text goes through typeset lines (line_writer) rather than
+    // straight to the output file.
+    bool by_lines() const { return source_lines || physical_pages || json || spell; }
     bool spacing_given = false;             // --spacing; else classic, or adaptive with --batch
 };
 
@@ -103,7 +117,11 @@ const struct option long_options[] = {
     {"output-dir", required_argument, nullptr, 'O'},
     {"timeout", required_argument, nullptr, 'T'},
     {"jobs", required_argument, nullptr, 'j'},
-    {"spacing", required_argument, nullptr, 'S'},
+    {"spacing", required_argument, nullptr, 'A'},
+    {"source-lines", no_argument, nullptr, 's'},
+    {"physical-pages", no_argument, nullptr, 'P'},
+    {"spell", optional_argument, nullptr, 'S'},
+    {"lang", required_argument, nullptr, 'L'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -129,7 +147,7 @@ command_line get_args(int argc, char **argv)
     int c;
     // The quit test comes after getopt_long, as it always has: the option
     // after -V is still read (and an unknown one still refused).
-    while ((c = getopt_long(argc, argv, "Vhc:d:j:lno:quvw:y:", long_options, nullptr)) != -1 && !quit) {
+    while ((c = getopt_long(argc, argv, "Vhc:d:j:lno:Pqsuvw:y:", long_options, nullptr)) != -1 && !quit) {
         switch (c) {
         case 'h':
             usage();
@@ -177,7 +195,27 @@ command_line get_args(int argc, char **argv)
             break;
         case 'J':
             cl.json = true;
-            cl.batch_option_given = true;
+            break;
+        case 's':
+            cl.source_lines = true;
+            break;
+        case 'P':
+            cl.physical_pages = true;
+            break;
+        case 'S': {
+            cl.spell = true;
+            if (optarg) {
+                std::string program = optarg;
+                std::string base = program.substr(program.rfind('/') + 1);
+                if (base != "hunspell" && base != "aspell")
+                    fail(1, "Unknown spell checker `" + program + "' (hunspell or aspell)");
+                cl.spelling.program = program;
+            }
+            break;
+        }
+        case 'L':
+            cl.spelling.language = optarg;
+            cl.lang_given = true;
             break;
         case 'O':
             cl.output_dir = optarg;
@@ -192,7 +230,7 @@ command_line get_args(int argc, char **argv)
             cl.batch_option_given = true;
             break;
         }
-        case 'S':
+        case 'A':
             if (std::strcmp(optarg, "adaptive") == 0)
                 o.spacing = spacing_mode::adaptive;
             else if (std::strcmp(optarg, "classic") == 0)
@@ -222,6 +260,12 @@ command_line get_args(int argc, char **argv)
         return cl;
     }
     int rest = argc - optind;
+    if (cl.lang_given && !cl.spell)
+        fail(1, "--lang needs --spell");
+    if (cl.batch && (cl.source_lines || cl.physical_pages || cl.spell))
+        fail(1, "-s, -P and --spell do not go with --batch");
+    if (cl.spell && cl.spelling.language.empty())
+        cl.spelling.language = locale_language();
     if (cl.batch) {
         if (rest < 1)
             usage();
@@ -235,7 +279,7 @@ command_line get_args(int argc, char **argv)
         return cl;
     }
     if (cl.batch_option_given)
-        fail(1, "--json, --output-dir, --timeout and --jobs need --batch");
+        fail(1, "--output-dir, --timeout and --jobs need --batch");
     if (rest < 1 || rest > 2)
         usage();
 
@@ -269,6 +313,15 @@ public:
         std::fprintf(stderr, "[%s]", number.c_str());
         column_ += len + 2;
     }
+    // With -v, on a line of its own.
+    void font_without_encoding(const std::string &name) override
+    {
+        if (!verbose)
+            return;
+        std::fflush(stdout);
+        end_pages();
+        std::fprintf(stderr, "%s\n", unencoded_font_report(name).c_str());
+    }
     // Ends the line of page numbers.
     void end_pages()
     {
@@ -276,6 +329,8 @@ public:
             std::fputc('\n', stderr);
         column_ = 0;
     }
+
+    bool verbose = false;
 
 private:
     int column_ = 0;
@@ -421,6 +476,7 @@ int run_batch_mode(const command_line &cl, file_search &search, std::shared_ptr<
                       }
                       record["pages"] = d.pages;
                       record["warnings"] = d.warnings;
+                      record["fonts_without_encoding"] = d.fonts_without_encoding;
                       if (!text_file.empty())
                           record["output"] = text_file;
                       else
@@ -432,6 +488,9 @@ int run_batch_mode(const command_line &cl, file_search &search, std::shared_ptr<
                   } else {
                       for (const std::string &w : d.warnings)
                           std::fprintf(stderr, "wordsift: %s: Warning: %s\n", name.c_str(), w.c_str());
+                      if (cl.options.verbose)
+                          for (const std::string &f : d.fonts_without_encoding)
+                              std::fprintf(stderr, "wordsift: %s: %s\n", name.c_str(), unencoded_font_report(f).c_str());
                       if (d.rc != 0)
                           std::fprintf(stderr, "wordsift: %s: %s (exit code %d)\n", name.c_str(), d.error.c_str(), d.rc);
                   }
@@ -449,6 +508,107 @@ int run_batch_mode(const command_line &cl, file_search &search, std::shared_ptr<
     std::fprintf(stderr, "%s\n", summary.c_str());
     return failed ? batch_failed_code : 0;
 }
+
+// Exit code of --spell when a word is misspelled.
+constexpr int misspelled_code = 10;
+
+// The outputs that say where text stands. Each typeset line is written as
+// -s, -n with -P, and --json ask, or its words are kept for --spell.
+class line_writer {
+public:
+    line_writer(const command_line &cl, std::FILE *out, source_lines *places)
+        : cl_(cl), out_(out), places_(places), line_flush_(isatty(fileno(out)) != 0)
+    {
+    }
+
+    void operator()(typeset_line &line)
+    {
+        // -s alone needs the place of the first word only.
+        if (places_)
+            places_->place(line, cl_.json || cl_.spell ? SIZE_MAX : 1);
+        if (cl_.spell) {
+            spelling.add(line);
+            return;
+        }
+        text_.clear();
+        if (cl_.json) {
+            if (line.words.empty())
+                return;
+            json_line(line);
+        } else {
+            if (cl_.source_lines && !line.words.empty() && !line.words[0].file.empty())
+                text_ += line.words[0].file + ":" + std::to_string(line.words[0].line) + ":";
+            if (cl_.options.page_numbers) {
+                const page_record &page = line.text_page;
+                text_ += cl_.physical_pages ? std::to_string(page.index) : page_number_text(page.counts);
+                text_ += ':';
+            }
+            text_ += line.text;
+            if (line.ended)
+                text_ += '\n';
+        }
+        if (std::fwrite(text_.data(), 1, text_.size(), out_) != text_.size())
+            output_error();
+        if (line_flush_ && std::fflush(out_) != 0)
+            output_error();
+    }
+
+    // --spell: the misspelled words where they stand, one line each in
+    // document order; the exit code.
+    int report_misspelled()
+    {
+        std::set<std::string> unique;
+        for (const spelled_word &w : spelling.words) {
+            unique.insert(w.text);
+            if (!w.hyphenated.empty())
+                unique.insert(w.hyphenated);
+        }
+        std::set<std::string> wrong = misspelled(unique, cl_.spelling);
+        bool any = false;
+        for (const spelled_word &w : spelling.words) {
+            if (!wrong.count(w.text) || (!w.hyphenated.empty() && !wrong.count(w.hyphenated)))
+                continue;
+            any = true;
+            std::string where = w.file.empty() ? cl_.dvi_name + ":" + std::to_string(w.page)
+                                               : w.file + ":" + std::to_string(w.line);
+            std::fprintf(out_, "%s: %s\n", where.c_str(), w.text.c_str());
+        }
+        return any ? misspelled_code : 0;
+    }
+
+    spelling_words spelling;
+
+private:
+    // Two decimals of a big point are finer than any glyph's detail.
+    static double rounded(double bp) { return std::round(bp * 100) / 100; }
+
+    void json_line(const typeset_line &line)
+    {
+        nlohmann::ordered_json record;
+        record["page"] = line.page.index;
+        record["count0"] = line.page.counts[0];
+        record["text"] = line.text;
+        nlohmann::ordered_json words = nlohmann::ordered_json::array();
+        for (const typeset_word &w : line.words) {
+            nlohmann::ordered_json word;
+            word["text"] = w.text;
+            if (!w.file.empty()) {
+                word["file"] = w.file;
+                word["line"] = w.line;
+            }
+            word["box"] = {rounded(w.box.left), rounded(w.box.top), rounded(w.box.right), rounded(w.box.bottom)};
+            words.push_back(std::move(word));
+        }
+        record["words"] = std::move(words);
+        text_ = record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    }
+
+    const command_line &cl_;
+    std::FILE *out_;
+    source_lines *places_;
+    bool line_flush_;
+    std::string text_;
+};
 
 // Files opened for the run, closed however it ends.
 struct open_files {
@@ -471,12 +631,17 @@ int main(int argc, char **argv)
     std::FILE *out = stdout;
     stderr_reporter report;
     std::unique_ptr<file_search> search;
-    std::unique_ptr<file_sink> sink;
+    std::unique_ptr<text_sink> sink;
+    std::unique_ptr<line_words_sink> lines;   // the sink when the text goes through typeset lines
+    std::unique_ptr<source_lines> places;
+    std::unique_ptr<line_writer> writer;
     std::unique_ptr<conversion> doc;
     // Text converted before a failure is handed over before the report.
     auto hand_over_text = [&] {
         if (doc)
             doc->finish();
+        if (lines)
+            lines->finish();
         std::fflush(stdout);
     };
     return sift::run_program(
@@ -484,6 +649,7 @@ int main(int argc, char **argv)
             command_line cl = get_args(argc, argv);
             if (cl.version)
                 return 0;
+            report.verbose = cl.options.verbose;
             if (cl.batch) {
                 search.reset(new file_search(argv[0]));
                 std::signal(SIGPIPE, SIG_IGN);
@@ -506,8 +672,25 @@ int main(int argc, char **argv)
             std::signal(SIGPIPE, SIG_IGN);
             auto tables = load_parameter_file(*search, cl.parameter_file, std::getenv("ZELMARDIR"),
                                               cl.options.output_name, cl.options.conversion_name);
-            sink.reset(new file_sink(out));
-            doc.reset(new conversion(tables, cl.options, *search, *sink, report));
+            conversion_options options = cl.options;
+            if (cl.by_lines()) {
+                if (cl.source_lines || cl.json || cl.spell) {
+                    std::string warning;
+                    places = source_lines::open(cl.dvi_name, warning);
+                    if (!places)
+                        report.warning(warning);
+                }
+                writer.reset(new line_writer(cl, out, places.get()));
+                lines.reset(new line_words_sink(std::ref(*writer)));
+                // The writer puts the page numbers and flushes each line.
+                // --spell cuts words to letters itself: -l would take away
+                // the hyphen that ends a line within a word.
+                options.page_numbers = false;
+                options.line_flush = false;
+            } else {
+                sink.reset(new file_sink(out));
+            }
+            doc.reset(new conversion(tables, options, *search, lines ? *lines : *sink, report));
             fd_source dvi(files.dvi);
             doc->run(dvi);
             unsigned levels = doc->levels();
@@ -515,11 +698,18 @@ int main(int argc, char **argv)
                 report.end_pages();
             doc->finish();
             doc.reset();
+            int rc = 0;
+            if (lines) {
+                lines->finish();
+                lines.reset();
+                if (cl.spell)
+                    rc = writer->report_misspelled();
+            }
             if (cl.debugging)
                 std::printf("%u automatons\n", levels);
             if (std::fflush(out) != 0 || std::ferror(out))
                 output_error();
-            return 0;
+            return rc;
         },
         sift::fatal_error(4, "Out of memory", error_report("Out of memory")), hand_over_text);
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace wordsift {
 
@@ -12,7 +13,18 @@ struct font;
 struct page_record {
     std::uint32_t index = 0;          // 1 for the first page; 0 before it
     std::int32_t counts[10] = {};     // \count0 to \count9 as the page's bop gives them
+    // The DVI file's units and magnification (its preamble), for sinks
+    // that place text on the page: a DVI unit is num/den * mag/1000 of
+    // 10^-7 m.
+    std::int32_t num = 25400000, den = 473628672, mag = 1000;
+    // The position at the page's bop. The reader does not reset it there,
+    // so a position on the page is the DVI position less this one.
+    std::int32_t h_at_start = 0, v_at_start = 0;
 };
+
+// The page's numbers as -n prints them: the \count values up to the last
+// one that is not zero, joined by dots.
+std::string page_number_text(const std::int32_t counts[10]);
 
 // What comes before a piece of text (bits of text_origin::breaks).
 enum text_break : unsigned {
@@ -49,6 +61,10 @@ public:
         (void)origin;
         write(bytes, len);
     }
+    // A sink that wants origins is told of each glyph as it is placed
+    // (origin then has its advance): after any text that the spacing before
+    // the glyph wrote, before the glyph's own.
+    virtual void glyph_placed(const text_origin &origin) { (void)origin; }
     // The text written so far should reach its reader now: a line ended on
     // a terminal, or a message is about to follow on standard error.
     virtual void flush() {}

@@ -5,10 +5,24 @@
 
 namespace wordsift {
 
-spacing::spacing(learnt_steps &steps, glyph_runs &runs, page_state &page, text_origin &origin, bool track_origins,
-                 reporter &report, bool verbose, spacing_mode mode)
-    : track_origins_(track_origins), steps_(steps), runs_(runs), page_(page), origin_(origin), report_(report),
-      verbose_(verbose), mode_(mode)
+std::string page_number_text(const std::int32_t counts[10])
+{
+    int j = 9;
+    while (j > 0 && counts[j] == 0)
+        j--;
+    std::string number;
+    for (int i = 0; i <= j; i++) {
+        char text[16];
+        std::snprintf(text, sizeof text, i ? ".%ld" : "%ld", long(counts[i]));
+        number += text;
+    }
+    return number;
+}
+
+spacing::spacing(learnt_steps &steps, glyph_runs &runs, page_state &page, text_origin &origin,
+                 text_sink *origin_sink, reporter &report, bool verbose, spacing_mode mode)
+    : track_origins_(origin_sink != nullptr), origin_sink_(origin_sink), steps_(steps), runs_(runs), page_(page),
+      origin_(origin), report_(report), verbose_(verbose), mode_(mode)
 {
     if (mode_ == spacing_mode::adaptive)
         held_.reserve(1 << 14);
@@ -28,26 +42,19 @@ void spacing::note_origin(const font *f, std::int32_t h, std::int32_t v, unsigne
     pending_breaks_ = 0;
 }
 
-void spacing::page_start(const std::int32_t counts[10])
+void spacing::page_start(const std::int32_t counts[10], std::int32_t h, std::int32_t v)
 {
     page_.record.index++;
     floor_ = 0;
+    page_.record.h_at_start = h;
+    page_.record.v_at_start = v;
     for (int i = 0; i < 10; i++)
         page_.record.counts[i] = counts[i];
     origin_.page = &page_.record;
 
-    int j = 9;
-    while (j > 0 && counts[j] == 0)
-        j--;
-    std::string &number = page_.number;
-    number.clear();
-    for (int i = 0; i <= j; i++) {
-        char text[16];
-        std::snprintf(text, sizeof text, i ? ".%ld" : "%ld", long(counts[i]));
-        number += text;
-    }
+    page_.number = page_number_text(counts);
     if (verbose_)
-        report_.page_started(number);
+        report_.page_started(page_.number);
 }
 
 void spacing::page_end()
@@ -519,8 +526,10 @@ void spacing::feed_held(const held_glyph &g)
         r.hi = g.run_words[1];
         runs_.set(*g.f, r, g.h);
     } else if (g.f && g.code >= 0 && g.code <= 255) {
-        if (track_origins_)
+        if (track_origins_) {
             origin_.advance = g.moved ? std::int32_t(std::uint32_t(g.end_h) - std::uint32_t(g.h)) : 0;
+            origin_sink_->glyph_placed(origin_);
+        }
         feed_glyph_symbols(steps_, *g.f, unsigned(g.code));
     }
 }

@@ -51,8 +51,9 @@ struct held_glyph {
 class spacing {
 public:
     // verbose: each page's number goes to the reporter as the page begins.
-    // track_origins: origin is kept up to date for each glyph.
-    spacing(learnt_steps &steps, glyph_runs &runs, page_state &page, text_origin &origin, bool track_origins,
+    // origin_sink: a sink that wants origins, for which origin is kept up to
+    // date and which is told of each glyph placed; null for any other.
+    spacing(learnt_steps &steps, glyph_runs &runs, page_state &page, text_origin &origin, text_sink *origin_sink,
             reporter &report, bool verbose, spacing_mode mode = spacing_mode::classic);
 
     spacing_mode mode() const { return mode_; }
@@ -67,8 +68,10 @@ public:
     {
         before_glyph(f, h, v);
         if (n >= 0 && n <= 255 && f) {
-            if (track_origins_)
+            if (track_origins_) {
                 origin_.advance = move ? f->width[n] : 0;
+                origin_sink_->glyph_placed(origin_);
+            }
             feed_glyph_symbols(steps_, *f, unsigned(n));
             if (move)
                 h = dvi_add(h, f->width[n]);
@@ -141,8 +144,17 @@ public:
             floor_ = depth;
     }
 
-    // bop with its ten \count values; eop; the postamble.
-    void page_start(const std::int32_t counts[10]);
+    // The preamble's units and magnification, kept on the page record.
+    void units(std::int32_t num, std::int32_t den, std::int32_t mag)
+    {
+        page_.record.num = num;
+        page_.record.den = den;
+        page_.record.mag = mag;
+    }
+
+    // bop with its ten \count values and the position there; eop; the
+    // postamble.
+    void page_start(const std::int32_t counts[10], std::int32_t h, std::int32_t v);
     void page_end();
     void end_of_document();
 
@@ -214,6 +226,7 @@ private:
     // Whether the origins of text are kept up to date: only a sink that
     // wants them pays for them.
     bool track_origins_;
+    text_sink *origin_sink_;
     learnt_steps &steps_;
     glyph_runs &runs_;
     page_state &page_;

@@ -12,7 +12,15 @@ a build only needs the committed output):
   * the ls-R databases, for font names where a coding scheme is shared by
     fonts of different layouts (typewriter, italic, AMS symbols ...);
   * lm.map, for the Latin Modern fonts that use another encoding vector than
-    the one of their coding scheme.
+    the one of their coding scheme;
+  * cm-super's T2A, T2B, T2C and X2 vectors, the cbfonts' CB.enc (LGR);
+  * LaTeX's encoding definition files (ot2enc.def, lcyenc.def, ot6enc.def:
+    slot -> command), the .dfu files (command -> Unicode) and the .fd files
+    (the names of the fonts of an encoding, also of fonts that mktextfm makes
+    on demand, such as the LH fonts);
+  * unicode-math's table and hyperref's puenc.def and psdextra.def (command ->
+    Unicode), for the glyph names of symbol fonts' AFM files (wasy, stmaryrd,
+    cmtex, txfonts' extra fonts) and latexsym.sty's declarations (lasy).
 
 Usage: data/gen/generate.py [output-directory]   (default: the data/ folder)
 Files written: encodings.par, output.par, letters.par, conversion.par.
@@ -130,6 +138,7 @@ UNICODE_OVERRIDES = {
     "hyphen.cap": "-",          # a hyphen after a capital (made by the DEFAULT conversion)
     "pagebreak.deferred": "\n\f", # a page break inside a hyphenated word (DEFAULT conversion)
     "Germandbls": "SS",
+    "internalchar1": "", "internalchar2": "",   # CB.enc: an empty slot and an invisible strut
     # Ligature glyphs print as the ligature characters; the conversion tables
     # split them into letters, so only the raw table shows these.
     "ff": "\ufb00", "fi": "\ufb01", "fl": "\ufb02", "ffi": "\ufb03", "ffl": "\ufb04",
@@ -229,6 +238,7 @@ def glyph_unicode(name):
 # The encodings
 
 ALL_TFM = tfm_names()
+ENCODINGS_BY_ID = {}
 LM_MAP = lm_map()
 
 
@@ -272,6 +282,7 @@ def add_encoding(ident, comment, slots, layouts=(), fonts=()):
         if s and s.upper() not in (x.upper() for x in schemes):
             schemes.append(s)
     ENCODINGS.append((ident, comment, clean_names(slots), schemes, sorted(set(fonts))))
+    ENCODINGS_BY_ID[ident] = ENCODINGS[-1]
 
 
 def lm_fonts(prefix, encfile):
@@ -285,12 +296,12 @@ def lm_fonts(prefix, encfile):
 # languages put these accents on most (a e i o u, and a o n), since the same
 # glyphs before other letters are more likely code (x^y, ~Node, ~user).
 TT_HYPHEN = {45: "hyphen.tt"}
-OT1_TT = {45: "hyphen.tt", 94: "asciicircum.tt", 126: "asciitilde.tt"}
+OT1_TT = {19: "acute.tt", 45: "hyphen.tt", 94: "asciicircum.tt", 126: "asciitilde.tt"}
 
 # OT1 and its Computer Modern variants.
 ot1 = read_enc("lm-rep-cmrm.enc")
-add_encoding("OT1", "OT1 text: cmr, cmbx, cmsl, cmss ... and the 7t virtual fonts",
-             ot1, layouts=["cmr10", "=TEX TEXT"])
+add_encoding("OT1", "OT1 text: cmr, cmbx, cmsl, cmss ... and the 7t virtual fonts; txfonts' sans fonts",
+             ot1, layouts=["cmr10", "=TEX TEXT"], fonts=fonts_matching(r"[tp]x(b)?ss(sc)?"))
 add_encoding("OT1-italic", "OT1 italic text: a sterling sign in place of the dollar sign",
              read_enc("lm-rep-cmit.enc"),
              fonts=fonts_matching(r"cm(ti|bxti|u|fi)\d+") + ["cmti5", "cmti6", "cmti7", "cmti8", "cmti9",
@@ -335,12 +346,15 @@ add_encoding("LM-TS1", "Latin Modern TS1 (ts1-lm*)", read_enc("lm-ts1.enc"),
 # Other text encodings.
 add_encoding("8r", "8r (TeXBase1): the raw PostScript fonts", read_enc("8r.enc"),
              layouts=["ptmr8r", "=TEXBASE1ENCODING"])
-add_encoding("LY1", "LY1 (TeX'n'ANSI)", read_enc("lm-texnansi.enc"),
-             layouts=["texnansi-lmr10", "=LY1 ENCODING /TEX'N'ANSI, Y&Y/"])
+add_encoding("LY1", "LY1 (TeX'n'ANSI): Latin Modern, txfonts", read_enc("lm-texnansi.enc"),
+             layouts=["texnansi-lmr10", "=LY1 ENCODING /TEX'N'ANSI, Y&Y/", "=TEX AND WINDOWS ANSI"])
 for ident, font, enc in (("CS", "cs-lmr10", "lm-cs"), ("L7X", "l7x-lmr10", "lm-l7x"),
                          ("QX", "qx-lmr10", "lm-qx"), ("T5", "t5-lmr10", "lm-t5")):
     if tfm_coding_scheme(font) and enc_path(enc + ".enc"):
-        add_encoding(ident, "Latin Modern " + ident, read_enc(enc + ".enc"), layouts=[font])
+        # vntex's fonts spell the T5 scheme their own way.
+        extra = ["=VIETNAMESE TEX FONT ENCODING", "=VIETNAMESE TEX FONT ENCODING - T5"] if ident == "T5" else []
+        add_encoding(ident, "Latin Modern " + ident + (" and vntex" if extra else ""), read_enc(enc + ".enc"),
+                     layouts=[font] + extra)
         prefix = font.split("-")[0] + "-"
         for variant in ("tt", "sc"):
             vfile = "%s%s.enc" % (enc, variant)
@@ -352,17 +366,23 @@ for ident, font, enc in (("CS", "cs-lmr10", "lm-cs"), ("L7X", "l7x-lmr10", "lm-l
                 add_encoding("%s-%s" % (ident, variant), "Latin Modern %s %s" % (ident, variant), slots, fonts=vfonts)
 
 # Math.
-add_encoding("OML", "OML math italic: cmmi, lmmi", read_enc("texmital.enc"), layouts=["cmmi10", "=TEX MATH ITALIC"])
-add_encoding("OMS", "OMS math symbols: cmsy, lmsy", read_enc("texmsym.enc"), layouts=["cmsy10", "=TEX MATH SYMBOLS"])
-add_encoding("OMX", "OMX math extension: cmex, lmex", read_enc("texmext.enc"), layouts=["cmex10", "=TEX MATH EXTENSION"])
+# txfonts and pxfonts say which standard layout their math fonts follow.
+add_encoding("OML", "OML math italic: cmmi, lmmi, txmi, pxmi", read_enc("texmital.enc"),
+             layouts=["cmmi10", "=TEX MATH ITALIC", "=CMMIENCODING", "=FONTSPECIFIC + CMMIENCODING"])
+add_encoding("OMS", "OMS math symbols: cmsy, lmsy, txsy, pxsy", read_enc("texmsym.enc"),
+             layouts=["cmsy10", "=TEX MATH SYMBOLS", "=CMSYENCODING", "=FONTSPECIFIC + CMSYENCODING"])
+add_encoding("OMX", "OMX math extension: cmex, lmex, txex, pxex", read_enc("texmext.enc"),
+             layouts=["cmex10", "=TEX MATH EXTENSION", "=CMEXENCODING", "=FONTSPECIFIC + CMEXENCODING"])
 msam = read_afm_encoding("msam10")
 if msam:
-    add_encoding("msam", "AMS symbols A (same coding scheme as OMS)", msam,
+    add_encoding("msam", "AMS symbols A (same coding scheme as OMS); txsya, pxsya", msam,
+                 layouts=["=MSAMENCODING", "=FONTSPECIFIC + MSAMENCODING"],
                  fonts=["msam5", "msam6", "msam7", "msam8", "msam9", "msam10"] + fonts_matching(r"msam\d+"))
 msbm = read_afm_encoding("msbm10")
 if msbm:
     msbm = ["msbm." + n if n and len(n) == 1 and n.isupper() else n for n in msbm]
-    add_encoding("msbm", "AMS symbols B: blackboard-bold capitals (same coding scheme as OMS)", msbm,
+    add_encoding("msbm", "AMS symbols B: blackboard-bold capitals (same coding scheme as OMS); txsyb, pxsyb", msbm,
+                 layouts=["=MSBMENCODING", "=FONTSPECIFIC + MSBMENCODING"],
                  fonts=["msbm5", "msbm6", "msbm7", "msbm8", "msbm9", "msbm10"] + fonts_matching(r"msbm\d+"))
 
 # Fonts that carry their own encoding, read from their AFM files: Euler,
@@ -371,8 +391,7 @@ if msbm:
 for family, pattern, comment in (("eufm10", r"eufm\d+", "Euler fraktur"), ("eufb10", r"eufb\d+", "Euler fraktur bold"),
                                  ("eusm10", r"eusm\d+", "Euler script"), ("eusb10", r"eusb\d+", "Euler script bold"),
                                  ("eurm10", r"eurm\d+", "Euler roman"), ("eurb10", r"eurb\d+", "Euler roman bold"),
-                                 ("euex10", r"euex\d+", "Euler extension"), ("rsfs10", r"rsfs\d+", "Ralph Smith's script"),
-                                 ("wasy10", r"wasy(b|sl)?\d+", "wasy symbols"), ("lasy10", r"lasyb?\d+", "LaTeX symbols")):
+                                 ("euex10", r"euex\d+", "Euler extension"), ("rsfs10", r"rsfs\d+", "Ralph Smith's script")):
     slots = read_afm_encoding(family)
     if not slots:
         continue
@@ -384,6 +403,314 @@ for family, pattern, comment in (("eufm10", r"eufm\d+", "Euler fraktur"), ("eufb
         fixed.append(n if n and glyph_unicode(n) is not None else None)
     add_encoding(family, comment + " (encoding of the font's AFM file)", fixed,
                  fonts=fonts_matching(pattern) + [family])
+
+# --------------------------------------------------------------------------
+# Other scripts and symbol fonts. Where a font family has no dvips encoding
+# vector, its slots come from LaTeX's encoding definition file (slot ->
+# command) and the matching .dfu file (command -> Unicode); its font names
+# come from the .fd files, which is also how LaTeX finds them (the LH fonts
+# are made by mktextfm on first use, so their TFM files are in no ls-R).
+
+ACCENT_COMMANDS = {"`": "grave", "'": "acute", "^": "circumflex", "~": "tilde", '"': "dieresis",
+                   "H": "hungarumlaut", "r": "ring", "v": "caron", "u": "breve", "=": "macron",
+                   ".": "dotaccent", "c": "cedilla", "k": "ogonek"}
+# The combining character of each accent glyph.
+COMBINING = {"grave": "\u0300", "acute": "\u0301", "circumflex": "\u0302", "tilde": "\u0303", "macron": "\u0304",
+             "breve": "\u0306", "dotaccent": "\u0307", "dieresis": "\u0308", "ring": "\u030a",
+             "hungarumlaut": "\u030b", "caron": "\u030c", "cedilla": "\u0327", "ogonek": "\u0328"}
+
+
+def tex_path(name):
+    path = kpse(name)
+    if not path:
+        sys.exit("cannot find " + name)
+    return path
+
+
+def tex_number(text):
+    """A TeX number as written in a declaration: 65, "41, '101 or `A."""
+    text = text.strip()
+    if text.startswith('"'):
+        return int(text[1:], 16)
+    if text.startswith("'"):
+        return int(text[1:], 8)
+    if text.startswith("`"):
+        return ord(text[-1])
+    return int(text)
+
+
+def read_dfu(*files):
+    """LaTeX command -> Unicode text, from \\DeclareUnicodeCharacter lines."""
+    table = {}
+    for f in files:
+        for m in re.finditer(r"\\DeclareUnicodeCharacter\{([0-9A-Fa-f]+)\}\{\\([A-Za-z@]+|.)\s*\}",
+                             open(tex_path(f), encoding="latin-1").read()):
+            table.setdefault(m.group(2), chr(int(m.group(1), 16)))
+    return table
+
+
+def read_unicode_math():
+    """Math command -> character, from unicode-math's table (its command names
+    are the ones of the symbol packages and of many glyph names in their AFM files)."""
+    table = {}
+    path = kpse("unicode-math-table.tex")
+    if path:
+        for m in re.finditer(r'\\UnicodeMathSymbol\{"([0-9A-Fa-f]+)\}\{\\([A-Za-z]+)\s*\}',
+                             open(path, encoding="utf-8").read()):
+            table.setdefault(m.group(2), chr(int(m.group(1), 16)))
+    return table
+
+
+def read_pdf_text_commands():
+    """Text command -> character from hyperref's PDF-string encoding, puenc.def."""
+    pu = kpse("puenc.def")
+    if not pu:
+        return {}
+    return {m.group(1): chr(int(m.group(2), 16)) for m in re.finditer(
+        r"\\DeclareTextCommand\{\\(\w+)\}\{PU\}\{[^\n]*?%\*?\s*U\+([0-9A-F]{4,6})",
+        open(pu, encoding="latin-1").read())}
+
+
+PDF_TEXT_COMMANDS = read_pdf_text_commands()
+
+
+def read_pdf_string_commands():
+    """Command -> character from hyperref's PDF-string tables: psdextra.def
+    gives the math and symbol-package commands (wasysym, stmaryrd, latexsym
+    ...) that stand for text commands of puenc.def."""
+    table = {}
+    extra = kpse("psdextra.def")
+    if extra:
+        for m in re.finditer(r"\\let\\(\w+)\\(\w+)", open(extra, encoding="latin-1").read()):
+            if m.group(2) in PDF_TEXT_COMMANDS:
+                table.setdefault(m.group(1), PDF_TEXT_COMMANDS[m.group(2)])
+    return table
+
+
+UNICODE_MATH = read_unicode_math()
+for command, char in read_pdf_string_commands().items():
+    UNICODE_MATH.setdefault(command, char)
+
+
+def unicode_names():
+    """Character -> the glyph name the encodings so far use for it, so that
+    one character read from different sources is one symbol."""
+    result = {}
+    for _, _, slots, _, _ in ENCODINGS:
+        for n in slots:
+            if n:
+                u = glyph_unicode(n)
+                if u and len(u) == 1:
+                    result.setdefault(u, n)
+    return result
+
+
+def char_name(u, known):
+    if len(u) != 1:
+        return "_".join(char_name(c, known) for c in u)
+    return known.get(u) or ("uni%04X" if ord(u) < 0x10000 else "u%X") % ord(u)
+
+
+def read_def(fname, enc, dfu, fallback=None):
+    """Slots of a LaTeX encoding definition file: symbols, accents and
+    composites; commands turn into glyph names through their Unicode text.
+    fallback gives the slots the file leaves undeclared (ASCII in most)."""
+    text = "\n".join(line.split("%", 1)[0] for line in open(tex_path(fname), encoding="latin-1"))
+    text = text.replace("\\LastDeclaredEncoding", enc)
+    known = unicode_names()
+    slots = list(fallback) if fallback else [None] * 256
+    declared = set()
+    for m in re.finditer(r"\\DeclareTextSymbol\{?\\([A-Za-z@]+|.)\}?\{" + enc + r"\}\{([^}]+)\}", text):
+        code = tex_number(m.group(2))
+        u = dfu.get(m.group(1))
+        slots[code] = char_name(u, known) if u else None
+        declared.add(code)
+    for m in re.finditer(r"\\DeclareTextAccent\{?\\(.)\}?\{" + enc + r"\}\{([^}]+)\}", text):
+        code = tex_number(m.group(2))
+        slots[code] = ACCENT_COMMANDS.get(m.group(1))
+        declared.add(code)
+    for m in re.finditer(r"\\DeclareTextComposite\{?\\(.)\}?\{" + enc + r"\}\{\\?([^}]+)\}\{([^}]+)\}", text):
+        code = tex_number(m.group(3))
+        if code in declared:
+            continue
+        base = dfu.get(m.group(2), m.group(2) if len(m.group(2)) == 1 else None)
+        accent = COMBINING.get(ACCENT_COMMANDS.get(m.group(1), ""))
+        if base and accent:
+            u = unicodedata.normalize("NFC", base + accent)
+            if len(u) == 1:
+                slots[code] = char_name(u, known)
+                declared.add(code)
+    return slots
+
+
+def fd_fonts(enc, directories):
+    """Font names of the .fd files of an encoding: the sizes of a size group
+    that ends in gen* or genb* give one name each (genb* four digits)."""
+    names = set()
+    for d in directories:
+        folder = os.path.dirname(tex_path(d))
+        for f in sorted(os.listdir(folder)):
+            if not (f.startswith(enc.lower()) and f.endswith(".fd")):
+                continue
+            text = "".join(line.split("%", 1)[0] for line in open(os.path.join(folder, f), encoding="latin-1"))
+            # The cyrillic bundle's shorthands for EC-like families.
+            text = re.sub(r"\\EC@family\{[^}]*\}\{[^}]*\}\{[^}]*\}\{[^}]*\}\{(\w+)\}",
+                          r"{<5><6><7><8><9><10><10.95><12><14.4><17.28><20.74><24.88><29.86><35.83>genb*\1}", text)
+            text = re.sub(r"\\EC@ttfamily\{[^}]*\}\{[^}]*\}\{[^}]*\}\{[^}]*\}\{(\w+)\}",
+                          r"{<5><6><7><8>\g<1>0800 <9><10><10.95><12><14.4><17.28><20.74><24.88><29.86><35.83>genb*\1}", text)
+            sizes = []
+            for m in re.finditer(r"<([^>]*)>\s*([^<{}]*)", text):
+                sizes.append(m.group(1))
+                spec = re.sub(r"\[[^\]]*\]", "", m.group(2)).strip()
+                if not spec:
+                    continue
+                func, _, font = spec.rpartition("*")
+                font = font.split()[0] if font.split() else ""
+                if func.endswith("sub") or "/" in font or not re.fullmatch(r"[a-z][a-z0-9]*", font):
+                    pass
+                elif func.endswith("genb"):
+                    names.update("%s%04d" % (font, round(float(z) * 100)) for z in sizes if z and z != "-")
+                elif func.endswith("gen"):
+                    names.update(font + z for z in sizes if z.isdigit())
+                else:
+                    names.add(font)
+                sizes = []
+    return sorted(names)
+
+
+def fonts_in_directory(fragment):
+    """TFM names under the ls-R folders whose path contains fragment."""
+    result = set()
+    for tree in kpse_var("TEXMFDIST"), "/usr/share/texmf":
+        lsr = os.path.join(tree, "ls-R") if tree else None
+        if not (lsr and os.path.exists(lsr)):
+            continue
+        folder = ""
+        for line in open(lsr, encoding="latin-1"):
+            line = line.rstrip("\n")
+            if line.endswith(":"):
+                folder = line
+            elif line.endswith(".tfm") and fragment in folder:
+                result.add(line[:-4])
+    return sorted(result)
+
+
+ASCII_FALLBACK = [n if n and c < 128 and glyph_unicode(n) and len(glyph_unicode(n)) == 1
+                  and ord(glyph_unicode(n)) < 128 else None for c, n in enumerate(read_enc("lm-ec.enc"))]
+ASCII_PUNCT = [n if n and (33 <= c <= 63 or c in (91, 93)) else None for c, n in enumerate(ASCII_FALLBACK)]
+
+# Cyrillic: T2A, T2B, T2C and X2 from cm-super's vectors (their extra letters
+# named after LaTeX commands, read through the .dfu files); OT2 and LCY from
+# the encoding definition files. The fonts have no coding scheme (LH) or one
+# shared with Latin fonts (wncyr: "TeX text without f-ligatures").
+CYR_DFU = read_dfu("t2aenc.dfu", "t2benc.dfu", "t2cenc.dfu", "x2enc.dfu", "ot2enc.dfu", "lcyenc.dfu")
+for ident in ("T2A", "T2B", "T2C", "X2"):
+    slots = []
+    for n in read_enc("cm-super-%s.enc" % ident.lower()):
+        if n and glyph_unicode(n) is None and re.fullmatch(r"(CYR|cyr)[A-Za-z]+", n):
+            u = CYR_DFU.get(n) or PDF_TEXT_COMMANDS.get(n)
+            n = char_name(u, unicode_names()) if u else None
+        slots.append(n)
+    add_encoding(ident, "Cyrillic %s: the LH fonts (la*, lb*, lc*, rx*) and cm-super" % ident, slots,
+                 fonts=fd_fonts(ident, ["%senc.def" % ident.lower()]))
+add_encoding("OT2", "Cyrillic OT2: wncyr and the LH wn* fonts",
+             read_def("ot2enc.def", "OT2", CYR_DFU, ASCII_PUNCT),
+             fonts=fd_fonts("OT2", ["ot2enc.def"]) + fonts_in_directory("amsfonts/cyrillic"))
+add_encoding("LCY", "Cyrillic LCY: the LH lh* fonts",
+             read_def("lcyenc.def", "LCY", CYR_DFU, ASCII_FALLBACK), fonts=fd_fonts("LCY", ["lcyenc.def"]))
+
+# Greek: the cbfonts carry CB.enc (LGR) built in; their coding scheme,
+# UNSPECIFIED, says nothing, so they go by name. Levy's fonts (grreg ...),
+# which LGR grew out of, share its letters and accented letters.
+if enc_path("CB.enc"):
+    # CB.enc notes each slot's code point; where a name reads otherwise in
+    # math (phi is the straight phi of OML), the note wins when it is a letter
+    # of the basic Greek alphabet (the note of Upsilon, U+03D2, is a slip).
+    notes = re.findall(r"^/\S+\s*%\s*(\d+)--U\+([0-9A-F]+)", open(enc_path("CB.enc"), encoding="latin-1").read(), re.M)
+    notes = {int(code): chr(int(u, 16)) for code, u in notes}
+    cb = []
+    for code, n in enumerate(read_enc("CB.enc")):
+        if (n and code in notes and glyph_unicode(n) != notes[code] and len(glyph_unicode(n) or "") == 1
+                and "\u0391" <= notes[code] <= "\u03c9"):
+            n = char_name(notes[code], {})
+        cb.append(n if n and not n.startswith("uni0020") else None)
+    # GFS Porson's LGR virtual font names its scheme after the raw font's
+    # vector, in capitals. (GFS Baskerville's and Kerkis' do the same, but
+    # their slots differ from CB.enc's: Kerkis puts a word-initial beta in
+    # slot 16, so they are left without a table.)
+    add_encoding("LGR", "Greek LGR: cbfonts, Levy's fonts, GFS Porson", cb, layouts=["=PORSONEL"],
+                 fonts=[f for f in fonts_in_directory("cbfonts") if not f.startswith("gmtr")]
+                 + fonts_in_directory("public/levy"))
+
+# Armenian OT6.
+if kpse("ot6enc.def"):
+    add_encoding("OT6", "Armenian OT6", read_def("ot6enc.def", "OT6", read_dfu("ot6enc.dfu"), ASCII_FALLBACK),
+                 fonts=fonts_in_directory("public/armenian"))
+
+
+def afm_slots(font, renames=None):
+    """Slots of a font's AFM file; names without a Unicode text are tried as
+    math commands (wasy, stmaryrd and txfonts name their glyphs so)."""
+    slots = read_afm_encoding(font)
+    if not slots:
+        return None
+    known = unicode_names()
+    result = []
+    for n in slots:
+        if n and renames and n in renames:
+            n = renames[n]
+        if n and glyph_unicode(n) is None:
+            u = UNICODE_MATH.get(n)
+            n = char_name(u, known) if u else None
+        result.append(n)
+    return result
+
+
+def sty_slots(sty, font_pattern):
+    """Slots of a symbol font from the package that declares its commands
+    (\\DeclareMathSymbol{\\cmd}{class}{font}{"code}, or \\newcommand{\\cmd}{\\font\\char code})."""
+    text = open(tex_path(sty), encoding="latin-1").read()
+    known = unicode_names()
+    slots = [None] * 256
+    for m in re.finditer(r"\\DeclareMathSymbol\{?\\(\w+)\s*\}?\s*\{?\\\w+\}?\s*\{?(\w+)\}?\s*\{?([\"'`]?\w+)\}?", text):
+        if re.fullmatch(font_pattern, m.group(2)) and m.group(1) in UNICODE_MATH:
+            slots[tex_number(m.group(3))] = char_name(UNICODE_MATH[m.group(1)], known)
+    for m in re.finditer(r"\\newcommand\{?\\(\w+)\}?\{\\(\w+)\\char\s*([\"'`]?\w+)\}", text):
+        if re.fullmatch(font_pattern, m.group(2)) and m.group(1) in UNICODE_MATH:
+            slots[tex_number(m.group(3))] = char_name(UNICODE_MATH[m.group(1)], known)
+    return slots
+
+
+# Symbol fonts whose AFM glyph names are mostly math command names.
+for family, pattern, comment in (("wasy10", r"wasy(b|sl)?\d+", "wasy symbols"),
+                                 ("stmary10", r"stmary\d+", "St Mary Road symbols"),
+                                 ("cmtex10", r"cmtex\d+", "TeX extended ASCII (cmtex, the strings of woven WEB programs)"),
+                                 ("logo10", r"logo(sl|bf)?\d+", "METAFONT logo letters"),
+                                 ("txmia", r"txb?mia", "txfonts extra math letters"),
+                                 ("txsyc", r"txb?syc", "txfonts extra symbols"),
+                                 ("txexa", r"txb?exa", "txfonts extra large symbols"),
+                                 ("pxmia", r"pxb?mia", "pxfonts extra math letters"),
+                                 ("pxsyc", r"pxb?syc", "pxfonts extra symbols"),
+                                 ("pxexa", r"pxb?exa", "pxfonts extra large symbols")):
+    slots = afm_slots(family)
+    if slots and family == "cmtex10":
+        # Letters of strings, kept apart from the letters of text: webmac
+        # quotes a string with the typewriter acute, which must not compose
+        # with the string's first letter ('This', not Ťhis).
+        slots = [n + ".tt" if n and re.fullmatch(r"[A-Za-z]", n) else n for n in slots]
+    if slots:
+        add_encoding(family, comment + " (glyph names of the font's AFM file)", slots,
+                     fonts=fonts_matching(pattern) + [family])
+# Picture fonts draw lines, circles and arrow heads (LaTeX's picture
+# environment, xy-pic): an empty table, so that they print nothing without
+# counting as fonts that lack an encoding.
+add_encoding("picture", "picture fonts: line and circle pieces, xy-pic", [None] * 256,
+             fonts=fonts_matching(r"(line|lcircle)w?10") + fonts_matching(r"xy[a-z]+\d*"))
+
+# The LaTeX symbol font's AFM names its glyphs after dingbats; its slots are
+# read from the commands latexsym.sty declares.
+add_encoding("lasy", "LaTeX symbols (slots of the commands latexsym.sty declares)",
+             sty_slots("latexsym.sty", "lasy"), fonts=fonts_matching(r"lasyb?\d+"))
 
 # --------------------------------------------------------------------------
 # Symbols and their texts
@@ -433,10 +760,101 @@ for tt, accent, bases in (("asciicircum.tt", "circumflex", ["a", "e", "i", "o", 
                           ("asciitilde.tt", "tilde", ["a", "o", "n"])):
     for base in bases:
         compose_rules.append(([tt, base], [accented_name(base.replace("dotless", ""), accent)]))
+# The typewriter acute is an accent like the others, except that woven WEB
+# programs use it as the quote around strings, whose letters (in cmtex) have
+# symbols of their own: before one of those, or before a parenthesis, it is a
+# quote: write('Hello').
+for base in BASES + ["dotlessi", "dotlessj"]:
+    target = accented_name({"dotlessi": "i", "dotlessj": "j"}.get(base, base), "acute")
+    if target:
+        compose_rules.append((["acute.tt", base], [target]))
+for n in sorted(symbols):
+    if re.fullmatch(r"[A-Za-z]\.tt", n):
+        compose_rules.append((["acute.tt", n], ["quotesingle", n]))
+compose_rules.append((["acute.tt", "parenright"], ["quotesingle", "parenright"]))
+# txfonts' T1 fonts build ą and ę with the ogonek glyph before the letter (the
+# other fonts put it after). After i (się, pięć) the ogonek goes with the
+# letter that follows.
+for letter in ("a", "e", "A", "E"):
+    compose_rules.append((["ogonek", letter], [letter + "ogonek"]))
+    compose_rules.append((["i", "ogonek", letter], ["i", letter + "ogonek"]))
 compose_rules.append((["suppress", "l"], ["lslash"]))
 compose_rules.append((["suppress", "L"], ["Lslash"]))
 compose_rules.append((["percent", "perthousandzero", "perthousandzero"], ["pertenthousand"]))
 compose_rules.append((["percent", "perthousandzero"], ["perthousand"]))
+
+
+def g2u_name(u):
+    """A glyph name for character u: the one an encoding uses, else pdfTeX's, else uniXXXX."""
+    for n in sorted(symbols):
+        if glyph_unicode(n) == u:
+            return n
+    return next((n for n, t in sorted(G2U.items()) if t == u), None) or char_name(u, {})
+
+
+# An accent over a letter that has no accented form of its own (\hat x in
+# math, \.x, \=y) makes the letter followed by the combining accent. Not
+# the acute and grave: typewriter text uses those glyphs as quotes (woven
+# WEB programs put them around strings: 'This ...'), and not the cedilla
+# and ogonek, which go under a letter (their rules are above).
+for accent, mark in COMBINING.items():
+    if accent in ("acute", "grave", "cedilla", "ogonek"):
+        continue
+    for base in BASES + ["dotlessi", "dotlessj"]:
+        letter = {"dotlessi": "i", "dotlessj": "j"}.get(base, base)
+        if accented_name(letter, accent):
+            continue
+        text = unicodedata.normalize("NFC", letter + mark)
+        target = char_name(text, {}) if len(text) == 1 else letter + "_" + char_name(mark, {})
+        symbols.add(target)
+        compose_rules.append(([accent, base], [target]))
+
+# Plain TeX's \c puts the cedilla glyph before a letter of x-height (as an
+# accent) and after any other letter (overlaid), so in "Türkçe" the cedilla
+# of ç follows k: k, cedilla and c make k and ç. Latvian has ļ, ķ ... before
+# s ("ceļs"), Turkish k before ş ("akşam"): s takes the cedilla from k only.
+for base in BASES:
+    if base not in X_HEIGHT and accented_name(base, "cedilla"):
+        compose_rules.append(([base, "cedilla", "c"], [base, "ccedilla"]))
+compose_rules.append((["k", "cedilla", "s"], ["k", "scedilla"]))
+
+# LGR sets the accents and breathings of a Greek capital as glyphs of their
+# own before it (Έξοδος is tonos, then Epsilon): the glyph and the capital
+# make the accented capital where Unicode has one.
+if "LGR" in ENCODINGS_BY_ID:
+    lgr = [n for n in ENCODINGS_BY_ID["LGR"][2] if n]
+    greek_capitals = [n for n in lgr if len(glyph_unicode(n) or "") == 1
+                      and "\u0391" <= glyph_unicode(n) <= "\u03a9" and glyph_unicode(n).isupper()]
+    for accent in lgr:
+        spacing = glyph_unicode(accent) or ""
+        marks = unicodedata.normalize("NFKD", spacing)
+        if len(spacing) != 1 or not marks.startswith(" ") or len(marks) < 2:
+            continue
+        for capital in greek_capitals:
+            composed = unicodedata.normalize("NFC", glyph_unicode(capital) + marks[1:])
+            if len(composed) == 1:
+                target = char_name(composed, {})
+                symbols.add(target)
+                compose_rules.append(([accent, capital], [target]))
+
+# T2A has no Cyrillic i: Ukrainian і and І are the Latin letters' slots. An i
+# next to a Cyrillic letter, or standing alone after a Cyrillic word, is
+# Cyrillic.
+cyrillic = sorted({n for n in (ENCODINGS_BY_ID["T2A"][2]) if n and len(glyph_unicode(n) or "") == 1
+                   and "\u0400" <= glyph_unicode(n) <= "\u04ff" and glyph_unicode(n).isalpha()})
+cyr_i, cyr_I = g2u_name("\u0456"), g2u_name("\u0406")
+symbols.update([cyr_i, cyr_I])
+for c in cyrillic:
+    for latin, cyr in (("i", cyr_i), ("I", cyr_I)):
+        compose_rules.append(([c, latin], [c, cyr]))
+        compose_rules.append(([latin, c], [cyr, c]))
+    # (Not "i before a Cyrillic word": that misreads Latin words such as
+    # appstreamcli in Russian text. And no rule starts with a word space or
+    # line break: a symbol that starts a rule waits in the cascade, and a
+    # damaged DVI file that ends there would lose it.)
+    for space in ("WORDSPACE", "NEWLINE"):
+        for after in ("WORDSPACE", "NEWLINE"):
+            compose_rules.append(([c, space, "i", after], [c, space, cyr_i, after]))
 symbols.update(["lslash", "Lslash", "perthousand", "pertenthousand", "hyphen.cap", "hyphen.tt.word",
                 "pagebreak.deferred"])
 
@@ -451,7 +869,8 @@ for name in sorted(symbols):
     if u is None:
         missing.append(name)
     else:
-        texts[name] = u
+        # Private-use code points mean nothing outside the font they come from.
+        texts[name] = "" if any(0xE000 <= ord(c) <= 0xF8FF or ord(c) >= 0xF0000 for c in u) else u
 if missing:
     sys.stderr.write("no Unicode text for: %s\n" % " ".join(missing))
 
@@ -571,8 +990,12 @@ for ident, comment, slots, layouts, fonts in ENCODINGS:
             continue
         seen.add(lay)
         lines.append("(layout %s %s)" % (name(lay), name(base)))
-    for i in range(0, len(fonts), 8):
-        lines.append("(font (%s) %s)" % (" ".join(name(f) for f in fonts[i:i + 8]), name(base)))
+    # As few statements as the compiler's limit of 256 names a list allows:
+    # it writes a copy of the layout's record for each font statement.
+    for start in range(0, len(fonts), 256):
+        chunk = fonts[start:start + 256]
+        rows = [" ".join(name(f) for f in chunk[i:i + 8]) for i in range(0, len(chunk), 8)]
+        lines.append("(font (%s) %s)" % ("\n      ".join(rows), name(base)))
 write("encodings.par", lines)
 
 # output.par: DEFAULT (UTF-8), latin1, ascii.
@@ -604,7 +1027,9 @@ write("output.par", lines)
 
 # letters.par: every symbol whose text is made of letters, plus the two reserved
 # symbols that letters-only mode must let through (see plain.par).
-letters = sorted(n for n, t in texts.items() if t and all(unicodedata.category(c) in ("Lu", "Ll", "Lt", "Lo") for c in t))
+# (a letter may carry combining accents: x followed by U+0302 is a letter)
+letters = sorted(n for n, t in texts.items() if t and unicodedata.category(t[0]) in ("Lu", "Ll", "Lt", "Lo")
+                 and all(unicodedata.category(c) in ("Lu", "Ll", "Lt", "Lo", "Mn") for c in t))
 # Apostrophes count as letters, so that -l keeps "doesn't" in one piece for a
 # spell checker (which also takes a closing single quote in its stride).
 letters = sorted(letters + ["quoteright", "quotesingle"])

@@ -16,24 +16,6 @@
 
 namespace {
 
-// Full path of a program on PATH: run_command does not search PATH.
-std::string which(const std::string &prog)
-{
-    const char *path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/" + prog;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return prog;
-}
-
 // Typesets source with engine ("tex" or "latex") in a scratch folder of its
 // own and returns the path of the DVI file.
 std::string typeset(const std::string &name, const std::string &engine, const std::string &source)
@@ -42,7 +24,7 @@ std::string typeset(const std::string &name, const std::string &engine, const st
     write_file(dir + "/doc.tex", source);
     run_options opt;
     opt.cwd = dir;
-    run_result r = run_command({which(engine), "-interaction=nonstopmode", "-halt-on-error", "doc.tex"}, opt);
+    run_result r = run_command({program_path(engine), "-interaction=nonstopmode", "-halt-on-error", "doc.tex"}, opt);
     EXPECT_EQ(r.rc, 0) << engine << " failed on " << name << ":\n" << r.out;
     return dir + "/doc.dvi";
 }
@@ -125,7 +107,21 @@ INSTANTIATE_TEST_SUITE_P(
         plain_case{"ascii", "caf\\'e na\\\"\\i ve Stra\\ss e ``quote'' -- \\oe uvre \\AE", {"-o", "ascii"},
                    "cafe naive Strasse \"quote\" - oeuvre AE\n\f"},
         plain_case{"latin1", "caf\\'e na\\\"\\i ve Stra\\ss e ``quote'' -- \\oe uvre", {"-o", "latin1"},
-                   "caf\xe9 na\xefve Stra\xdf" "e \"quote\" - oeuvre\n\f"}),
+                   "caf\xe9 na\xefve Stra\xdf" "e \"quote\" - oeuvre\n\f"},
+        // Plain TeX's \\c puts the cedilla glyph after k (overlaid) but before c
+        // (as an accent): in T\\"urk\\c ce the cedilla between k and c is c's.
+        // Latvian l with cedilla comes before s.
+        plain_case{"cedilla_between_letters", "T\\\"urk\\c ce ce\\c ls Ak\\c sam \\c Cay", {},
+                   "Türkçe ceļs Akşam Çay\n\f"},
+        // An accent over a letter that has no accented form of its own: the
+        // letter and the combining accent (x̂, x̌), in math as in text; where
+        // Unicode has the letter, that letter (ȳ, ẋ).
+        plain_case{"accent_without_precomposed_letter", "$\\hat x+\\bar y$ \\.x \\=y \\v{x}", {},
+                   "x\xcc\x82 + \xc8\xb3 \xe1\xba\x8b \xc8\xb3 x\xcc\x8c\n\f"},
+        // cmtex, the font of the strings of woven WEB programs: ASCII in
+        // the middle, math symbols below 32.
+        plain_case{"tex_extended_ascii", "\\font\\tentex=cmtex10 {\\tentex a\\char'032 b\\char'034 c\\char'134 d}", {},
+                   "a\xe2\x89\xa0" "b\xe2\x89\xa4" "c\\d\n\f"}),
     [](const ::testing::TestParamInfo<plain_case> &info) { return std::string(info.param.name); });
 
 // A narrow column makes TeX hyphenate; DEFAULT joins the pieces, hyphens keeps
@@ -218,6 +214,146 @@ INSTANTIATE_TEST_SUITE_P(
                    "café naïve façade Łódź señor „Anführung“ – office “x” a-b\n\f"}),
     [](const ::testing::TestParamInfo<latex_case> &info) { return std::string(info.param.name); });
 
+// Documents in other scripts, with the font encodings their languages use in
+// LaTeX. A document whose packages are missing is skipped.
+struct script_case {
+    const char *name;
+    std::vector<std::string> needs;   // files kpsewhich must find
+    const char *preamble;
+    const char *body;
+    const char *expected;
+};
+
+void PrintTo(const script_case &c, std::ostream *os) { *os << c.name; }
+
+bool installed(const std::vector<std::string> &files)
+{
+    for (const std::string &f : files)
+        if (run_command({program_path("kpsewhich"), f}).out.empty())
+            return false;
+    return true;
+}
+
+// A LaTeX document without page numbers.
+std::string latex(const std::string &preamble, const std::string &body)
+{
+    return "\\documentclass{article}\n" + preamble + "\n\\pagestyle{empty}\n\\begin{document}\n\\noindent " + body +
+           "\n\\end{document}\n";
+}
+
+class Scripts : public ::testing::TestWithParam<script_case> {};
+
+TEST_P(Scripts, GiveTheTypesetText)
+{
+    const script_case &c = GetParam();
+    if (!installed(c.needs))
+        GTEST_SKIP() << "not installed: one of the packages of " << c.name;
+    std::string dvi = typeset(c.name, "latex", latex(c.preamble, c.body));
+    run_result r = sift(dvi, {"-v"});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(c.expected) + "\n\f");
+    // Every font had an encoding.
+    EXPECT_EQ(r.err.find("has no encoding"), std::string::npos) << r.err;
+}
+
+#define CYRILLIC(lang) "\\usepackage[T2A]{fontenc}\\usepackage[utf8]{inputenc}\\usepackage[" lang "]{babel}"
+
+INSTANTIATE_TEST_SUITE_P(
+    Shipped, Scripts,
+    ::testing::Values(
+        // The LH fonts have no coding scheme; they are known by name.
+        script_case{"russian_t2a", {"t2aenc.def", "russianb.ldf"}, CYRILLIC("russian"),
+                    "Съешь же ещё этих мягких французских булок, да выпей чаю.",
+                    "Съешь же ещё этих мягких французских булок, да выпей чаю."},
+        // Words hyphenated at a line end are joined, as in Latin scripts.
+        script_case{"russian_hyphenated", {"t2aenc.def", "russianb.ldf"}, CYRILLIC("russian"),
+                    "\\parbox{3cm}{Достопримечательности государственного университета "
+                    "характеризуются интернационализацией.}",
+                    "Достопримечательности\nгосударственного университета\nхарактеризуются\n"
+                    "интернационализацией."},
+        // T2A gives Ukrainian і the slot of Latin i.
+        script_case{"ukrainian_t2a", {"t2aenc.def", "ukraineb.ldf"}, CYRILLIC("ukrainian"),
+                    "Історія і їжак, Ґанок є.", "Історія і їжак, Ґанок є."},
+        script_case{"bulgarian_t2a", {"t2aenc.def", "bulgarian.ldf"}, CYRILLIC("bulgarian"),
+                    "Ах, чудна българска земьо, полюшвай цъфтящи жита.",
+                    "Ах, чудна българска земьо, полюшвай цъфтящи жита."},
+        script_case{"kazakh_x2", {"x2enc.def"}, "\\usepackage[X2,T1]{fontenc}\\usepackage[utf8]{inputenc}",
+                    "\\fontencoding{X2}\\selectfont Сәлем Ғалым Үлкен", "Сәлем Ғалым Үлкен"},
+        // OT2 spells Cyrillic with Latin letters, which the font's ligatures join.
+        script_case{"russian_ot2", {"ot2enc.def"}, "\\usepackage[OT2,T1]{fontenc}",
+                    "\\fontencoding{OT2}\\selectfont Moskva, Rossiya", "Москва, Россия"},
+        // The cbfonts: coding scheme UNSPECIFIED, known by name.
+        script_case{"greek_lgr", {"lgrenc.def", "greek.ldf"},
+                    "\\usepackage[LGR,T1]{fontenc}\\usepackage[utf8]{inputenc}\\usepackage[greek]{babel}",
+                    "Ξεσκεπάζω την ψυχοφθόρα βδελυγμία.", "Ξεσκεπάζω την ψυχοφθόρα βδελυγμία."},
+        // vntex's fonts spell the T5 coding scheme their own way.
+        script_case{"vietnamese_t5", {"t5enc.def", "vietnamese.ldf"},
+                    "\\usepackage[T5]{fontenc}\\usepackage[utf8]{inputenc}\\usepackage[vietnamese]{babel}",
+                    "Tiếng Việt có dấu: Đặng Thị Hường.", "Tiếng Việt có dấu: Đặng Thị Hường."},
+        script_case{"armenian_ot6", {"ot6enc.def"}, "\\usepackage[OT6,T1]{fontenc}",
+                    "\\fontencoding{OT6}\\selectfont Hayastan", "Հայաստան"},
+        // Symbol fonts: lasy, wasy, stmaryrd, the METAFONT logo.
+        script_case{"symbol_fonts", {"latexsym.sty", "wasysym.sty", "stmaryrd.sty", "mflogo.sty"},
+                    "\\usepackage{latexsym}\\usepackage{wasysym}\\usepackage{stmaryrd}\\usepackage{mflogo}",
+                    "Signs $\\mho \\Box \\leadsto$ \\male\\ \\female\\ \\smiley\\ $\\llbracket x \\rrbracket$ \\MF",
+                    "Signs ℧☐ ⤳ ♂ ♀ ☺ ⟦ x ⟧ METAFONT"},
+        // txfonts name the layouts of their math fonts in schemes of their own.
+        script_case{"txfonts", {"txfonts.sty"}, "\\usepackage[T1]{fontenc}\\usepackage{txfonts}",
+                    "Text with office and $\\alpha \\le \\beta \\multimap \\gamma$.",
+                    "Text with office and α ≤ β ⊸ γ ."}),
+    [](const ::testing::TestParamInfo<script_case> &info) { return std::string(info.param.name); });
+
+// A woven WEB program: commentary in cmr, code in cmr, cmti and cmbx,
+// strings in cmtex between typewriter acutes that serve as quotes (they do
+// not compose with the string's first letter). The headlines are emptied in
+// limbo and the index is cut, leaving one section.
+TEST(WovenWeb, GivesCommentaryCodeAndStrings)
+{
+    if (program_path("weave") == "weave")
+        GTEST_SKIP() << "weave is not installed";
+    std::string dir = scratch_dir("e2e_woven");
+    write_file(dir + "/prog.web", "\\def\\lheader{\\hfil}\\def\\rheader{\\hfil}\n"
+                                  "@* Greeting. A program that greets.\n"
+                                  "@p program hello(output);\n"
+                                  "begin write_ln('Hello, world'); write_ln('and goodbye'); end.\n");
+    run_options opt;
+    opt.cwd = dir;
+    ASSERT_EQ(run_command({program_path("weave"), "prog.web"}, opt).rc, 0);
+    std::string woven = read_file(dir + "/prog.tex");
+    write_file(dir + "/prog.tex", woven.substr(0, woven.find("\\inx")) + "\\bye\n");
+    run_result tex = run_command({program_path("tex"), "-interaction=nonstopmode", "-halt-on-error", "prog.tex"}, opt);
+    ASSERT_EQ(tex.rc, 0) << tex.out;
+    run_result r = sift(dir + "/prog.dvi");
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, "1. Greeting. A program that greets.\nprogram hello(output);\n"
+                     "begin write ln('Hello,\xe2\x90\xa3world'); write ln('and\xe2\x90\xa3goodbye');\nend.\n\f");
+}
+
+// A font that no table covers prints nothing, but not silently: -v names it
+// once on standard error, and the batch mode's JSON record lists it.
+TEST(FontWithoutEncoding, IsReportedOncePerDocument)
+{
+    std::string dvi = typeset("unencoded", "tex",
+                              plain("\\font\\d=pzdr at 10pt A{\\d ab} B{\\d c} C"));
+    run_result quiet = sift(dvi);
+    EXPECT_EQ(quiet.rc, 0);
+    EXPECT_EQ(quiet.out, "A B C\n\f");
+    EXPECT_EQ(quiet.err, "");
+
+    run_result verbose = sift(dvi, {"-v"});
+    EXPECT_EQ(verbose.rc, 0);
+    EXPECT_EQ(verbose.out, "A B C\n\f");
+    EXPECT_EQ(verbose.err, "[1]\nFont `pzdr' has no encoding: its characters print nothing\n");
+
+    run_result json = sift(dvi, {"--batch", "--json"});
+    EXPECT_EQ(json.rc, 0) << json.err;
+    EXPECT_NE(json.out.find("\"fonts_without_encoding\":[\"pzdr\"]"), std::string::npos) << json.out;
+
+    std::string known = typeset("encoded", "tex", plain("A B C"));
+    run_result none = sift(known, {"--batch", "--json"});
+    EXPECT_NE(none.out.find("\"fonts_without_encoding\":[]"), std::string::npos) << none.out;
+}
+
 // An installation puts plain.wst into the web2c folder of the local TeX tree
 // and rebuilds that tree's ls-R, so the converter finds its table through
 // kpathsea with no ZELMARDIR. The test installs into a scratch prefix and
@@ -258,14 +394,14 @@ class AdaptiveSpacing : public ::testing::TestWithParam<adaptive_case> {};
 // document that needs one is skipped where it is missing.
 bool have_tex_file(const std::string &name)
 {
-    run_result r = run_command({which("kpsewhich"), name});
+    run_result r = run_command({program_path("kpsewhich"), name});
     return r.rc == 0 && !r.out.empty();
 }
 
 TEST_P(AdaptiveSpacing, GivesTheTypesetText)
 {
     const adaptive_case &c = GetParam();
-    if (access(which(c.engine).c_str(), X_OK) != 0)
+    if (program_path(c.engine) == c.engine)
         GTEST_SKIP() << c.engine << " is not installed";
     if (std::string(c.engine) == "latex" && !have_tex_file("article.cls"))
         GTEST_SKIP() << "LaTeX's article class is not installed";

@@ -125,6 +125,23 @@ std::string scratch_dir(const std::string &name)
     return dir;
 }
 
+std::string program_path(const std::string &prog)
+{
+    const char *path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        std::string candidate = dirs.substr(start, end - start) + "/" + prog;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return prog;
+}
+
 std::string read_file(const std::string &path)
 {
     FILE *f = std::fopen(path.c_str(), "rb");

@@ -28,5 +28,9 @@ std::string test_source_dir();
 // tree is disposable); name should be unique per test.
 std::string scratch_dir(const std::string &name);
 
+// Full path of a program on PATH (run_command does not search PATH); the
+// name itself when it is on none.
+std::string program_path(const std::string &prog);
+
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &data);

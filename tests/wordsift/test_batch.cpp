@@ -115,8 +115,11 @@ TEST(Batch, TimeLimitAndOptionsThatNeedBatch)
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {{"--json", "in"}, "\n*** --json, --output-dir, --timeout and --jobs need --batch\n"},
-        {{"-j", "2", "in"}, "\n*** --json, --output-dir, --timeout and --jobs need --batch\n"},
+        {{"--output-dir", "d", "in"}, "\n*** --output-dir, --timeout and --jobs need --batch\n"},
+        {{"-j", "2", "in"}, "\n*** --output-dir, --timeout and --jobs need --batch\n"},
+        {{"--batch", "--json", "-s", "in"}, "\n*** -s, -P and --spell do not go with --batch\n"},
+        {{"--lang=de_DE", "in"}, "\n*** --lang needs --spell\n"},
+        {{"--spell=ispell", "in"}, "\n*** Unknown spell checker `ispell' (hunspell or aspell)\n"},
         {{"--batch", "in"}, "\n*** --batch needs --json or --output-dir\n"},
         {{"--batch", "--json", "-j", "0", "in"}, "\n*** Invalid number of jobs `0'\n"},
         {{"--batch", "--json", "--timeout", "-1", "in"}, "\n*** Invalid time limit `-1'\n"},
