@@ -38,7 +38,7 @@ void line_words_sink::glyph_placed(const text_origin &origin)
     std::int32_t size = origin.font_ptr ? origin.font_ptr->scaled_size : 0;
     const page_record &p = pages_.back();
     glyphs_.push_back({on_page(origin.h, p.h_at_start), on_page(origin.v, p.v_at_start), origin.advance, size, page,
-                       (origin.breaks & word_breaks) != 0});
+                       (origin.breaks & word_breaks) != 0, (origin.breaks & break_margin) != 0});
 }
 
 const page_record &line_words_sink::page_of(std::uint32_t index) const
@@ -111,6 +111,7 @@ typeset_word line_words_sink::word_at(const std::string &text, std::uint64_t gly
         size = std::max(size, std::int64_t(g.size));
     }
     double scale = bp_per_dvi_unit(page_of(glyphs_[at].page));
+    w.margin = glyphs_[at].margin;
     w.baseline = 72.0 + double(glyphs_[at].v) * scale;
     w.box.left = 72.0 + double(left) * scale;
     w.box.right = 72.0 + double(right) * scale;

@@ -27,6 +27,9 @@ struct typeset_word {
     // empty when not known, and its line.
     std::string file;
     int line = 0;
+    // A running head or footer of its page (break_margin: the adaptive
+    // spacing finds them).
+    bool margin = false;
 };
 
 struct typeset_line {
@@ -66,6 +69,7 @@ private:
         std::int32_t h, v, advance, size;
         std::uint32_t page;   // physical page
         bool starts_word;     // a word space, line or page break comes before it
+        bool margin;          // in a running head or footer
     };
     void end_line(bool ended);
     const page_record &page_of(std::uint32_t index) const;

@@ -95,7 +95,7 @@ struct command_line {
     // Whether the text goes through typeset lines (line_writer) rather than
     // straight to the output file.
     bool by_lines() const { return source_lines || physical_pages || json || spell; }
-    bool spacing_given = false;             // --spacing; else classic, or adaptive with --batch
+    bool spacing_given = false;             // --spacing; else classic, or adaptive with --batch, --json, --spell
 };
 
 const struct option long_options[] = {
@@ -280,6 +280,8 @@ command_line get_args(int argc, char **argv)
     }
     if (cl.batch_option_given)
         fail(1, "--output-dir, --timeout and --jobs need --batch");
+    if ((cl.json || cl.spell) && !cl.spacing_given)
+        o.spacing = spacing_mode::adaptive;
     if (rest < 1 || rest > 2)
         usage();
 
@@ -597,9 +599,15 @@ private:
                 word["line"] = w.line;
             }
             word["box"] = {rounded(w.box.left), rounded(w.box.top), rounded(w.box.right), rounded(w.box.bottom)};
+            if (w.margin)
+                word["margin"] = true;
             words.push_back(std::move(word));
         }
         record["words"] = std::move(words);
+        // A running head or page-number footer, in its place but not part
+        // of the running text.
+        if (std::all_of(line.words.begin(), line.words.end(), [](const typeset_word &w) { return w.margin; }))
+            record["margin"] = true;
         text_ = record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
     }
 

@@ -115,8 +115,12 @@ void spelling_words::add(const typeset_line &line)
     bool joining = false;
     bool hyphen_end = false;
     std::vector<std::vector<std::string>> parts(line.words.size());
+    // Running heads and page-number footers are left out: they repeat a
+    // title checked where it stands, and a word hyphenated across a page
+    // break joins over them.
     for (std::size_t k = 0; k < line.words.size(); k++)
-        parts[k] = words_of(line.words[k].text, hyphen_end);
+        if (!line.words[k].margin)
+            parts[k] = words_of(line.words[k].text, hyphen_end);
     if (pending_) {
         for (std::size_t k = 0; k < line.words.size() && !joining; k++) {
             if (parts[k].empty())

@@ -198,8 +198,12 @@ TEST_F(SourceLines, SpellReportsEachPlantedWordAtItsSourceLineAndNothingElse)
 
 TEST_F(SourceLines, JsonTextEqualsTextOutputAndPlacesTheWords)
 {
+    // In one spacing the JSON lines are those of the text output. (With the
+    // adaptive spacing, the default of --json, they also hold the running
+    // heads and footers in their places, marked, which the text output
+    // leaves out: a word hyphenated across a page break stays so there.)
     run_result text = sift_in(dir, {});
-    run_result json = sift_in(dir, {"--json"});
+    run_result json = sift_in(dir, {"--json", "--spacing=classic"});
     ASSERT_EQ(text.rc, 0);
     ASSERT_EQ(json.rc, 0) << json.err;
     std::vector<std::string> text_lines;
@@ -239,6 +243,15 @@ TEST_F(SourceLines, JsonTextEqualsTextOutputAndPlacesTheWords)
     EXPECT_LT(lefts["recieve"], 306.0);
     EXPECT_GT(pages["pagge"], pages["secnd"]);
     EXPECT_EQ(pages["recieve"], 1);
+
+    // The page numbers at the pages' feet are marked.
+    std::vector<std::string> margins;
+    for (const std::string &line : lines_of(sift_in(dir, {"--json"}).out)) {
+        nlohmann::json record = nlohmann::json::parse(line);
+        if (record.value("margin", false))
+            margins.push_back(record["text"]);
+    }
+    EXPECT_EQ(margins, (std::vector<std::string>{"1", "2", "3"}));
 }
 
 TEST_F(SourceLines, PrefixIsTheFirstWordsFileAndLineBeforeThePageNumber)
@@ -412,6 +425,46 @@ TEST(PhysicalPages, PrintedWithPAndCleanSpellingExitsZero)
         EXPECT_EQ(spell.rc, 0) << spell.err;
         EXPECT_EQ(spell.out, "");
     }
+}
+
+// JSON and --spell convert with the adaptive spacing: running heads and
+// page-number footers are marked in the JSON lines, and --spell passes over
+// them, so that a misspelled word hyphenated across a page break is
+// reported whole, on the page where it starts.
+TEST(RunningHeads, MarkedInJsonAndPassedOverBySpell)
+{
+    std::string d = scratch_dir("running_heads_json");
+    write_file(d + "/doc.tex", "\\parindent=0pt \\hsize=3in \\headline={\\tenrm Running head\\hfil}\n"
+                               "\\footline={\\hss\\tenrm\\folio\\hss}\n"
+                               "one\\par two\\par three inter-\\vfill\\eject nashional four\\par five\\vfill\\eject\n"
+                               "six\\par seven\\bye\n");
+    run_options opt;
+    opt.cwd = d;
+    if (run_command({program_path("tex"), "-interaction=nonstopmode", "doc.tex"}, opt).rc != 0)
+        GTEST_SKIP() << "tex could not typeset the document";
+
+    run_result json = sift_in(d, {"--json"});
+    ASSERT_EQ(json.rc, 0) << json.err;
+    std::vector<std::string> margins, text;
+    for (const std::string &line : lines_of(json.out)) {
+        nlohmann::json record = nlohmann::json::parse(line);
+        std::string t = std::to_string(record["page"].get<int>()) + " " + record["text"].get<std::string>();
+        (record.value("margin", false) ? margins : text).push_back(t);
+        for (const auto &word : record["words"])
+            EXPECT_EQ(word.value("margin", false), record.value("margin", false)) << line;
+    }
+    // The first page's head has no page before to repeat.
+    EXPECT_EQ(margins, (std::vector<std::string>{"1 1", "2 Running head", "2 2", "3 Running head", "3 3"}));
+    EXPECT_EQ(text, (std::vector<std::string>{"1 Running head", "1 one", "1 two", "1 three inter-",
+                                              "2 nashional four", "2 five", "3 six", "3 seven"}));
+
+    run_result spell = sift_in(d, {"--spell"});
+    if (spell.rc == 11)
+        GTEST_SKIP() << "hunspell or its English dictionary is missing";
+    EXPECT_EQ(spell.rc, 10) << spell.err;
+    EXPECT_EQ(spell.out, "doc.dvi:1: internashional\n");
+    run_result classic = sift_in(d, {"--spell", "--spacing=classic"});
+    EXPECT_EQ(classic.out, "doc.dvi:2: nashional\n");
 }
 
 } // namespace
