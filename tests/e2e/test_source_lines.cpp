@@ -12,7 +12,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <sys/time.h>
 #include <vector>
 
@@ -191,6 +190,10 @@ TEST_F(SourceLines, SpellReportsEachPlantedWordAtItsSourceLineAndNothingElse)
     }
     for (const planted_word &p : planted)
         EXPECT_GT(line_of(p.file, p.marker), 0) << p.where;
+    // The hyphenated word is broken at a line end: the hyphens table keeps
+    // the hyphen there.
+    run_result hyphens = sift_in(dir, {"-c", "hyphens"});
+    EXPECT_NE(hyphens.out.find(" wonder-\n"), std::string::npos);
 }
 
 TEST_F(SourceLines, JsonTextEqualsTextOutputAndPlacesTheWords)
