@@ -61,11 +61,18 @@ void spacing::page_end()
 {
     if (mode_ == spacing_mode::adaptive) {
         lay_out_page();
+        page_split_ = false;
         // The page's end is not part of its footer.
         origin_.breaks &= ~unsigned(break_margin);
     }
     pending_breaks_ |= break_page;
     steps_.feed(sym_newpage);
+}
+
+void spacing::lay_out_part()
+{
+    page_split_ = true;
+    lay_out_page();
 }
 
 void spacing::end_of_document()
@@ -411,7 +418,7 @@ spacing::line_look spacing::look_of_line(std::size_t line) const
 void spacing::find_margins(std::size_t &head, std::size_t &foot)
 {
     std::size_t lines = line_start_.size();
-    if (lines < 3)
+    if (lines < 3 || page_split_)
         return;
     line_look first = look_of_line(0), second = look_of_line(1), third = look_of_line(2);
     line_look last = look_of_line(lines - 1), before_last = look_of_line(lines - 2),

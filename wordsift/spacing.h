@@ -10,7 +10,6 @@
 #include "sink.h"
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -104,6 +103,8 @@ public:
     // depth: that of the DVI position stack.
     std::int32_t held_glyph_at(const font *f, std::int32_t n, std::int32_t h, std::int32_t v, bool move, int depth)
     {
+        if (held_.size() >= held_limit)
+            lay_out_part();
         held_.emplace_back();
         held_glyph &g = held_.back();
         note_depth(g, depth);
@@ -119,6 +120,8 @@ public:
     }
     std::int32_t held_run_at(const font &f, const wordsift::glyph_run &r, std::int32_t h, std::int32_t v, int depth)
     {
+        if (held_.size() >= held_limit)
+            lay_out_part();
         held_.emplace_back();
         held_glyph &g = held_.back();
         note_depth(g, depth);
@@ -201,6 +204,12 @@ private:
     void note_origin(const font *f, std::int32_t h, std::int32_t v, unsigned symbol);
 
     void lay_out_page();
+    // A page of more than held_limit glyphs (or runs) is laid out in parts
+    // of that many, so that memory stays bounded whatever a DVI file holds
+    // (its parts have no running heads or footers).
+    static constexpr std::size_t held_limit = 1 << 16;
+    void lay_out_part();
+    bool page_split_ = false;
     void note_depth(held_glyph &g, int depth)
     {
         g.depth = std::uint16_t(depth);

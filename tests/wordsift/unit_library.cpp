@@ -173,3 +173,26 @@ TEST(Origins, AdaptiveSpacingMarksRunningHeadsAndFooters)
     EXPECT_EQ(plain.rc, 0) << plain.err;
     EXPECT_EQ(plain.out, "\nhd\none\ntwo\nthree\np|\none\ntwo\nthree|\none\ntwo\nthree|");
 }
+
+// A page of more glyphs than the adaptive spacing holds at once is laid out
+// in parts, with nothing at the seams: the words of one line stay one line.
+TEST(Origins, AdaptiveSpacingLaysOutAHugePageInParts)
+{
+    const int words = 70000;   // more than held_limit runs
+    dvi_writer d;
+    d.pre().bop({1}).fnt_def(1, "tf").fnt(1);
+    for (int k = 0; k < words; k++)
+        d.text("ab").right(200000);
+    d.eop().post();
+    origin_sink sink;
+    conversion_options options;
+    options.spacing = spacing_mode::adaptive;
+    convert_with_origins("unit_huge_page", d, options, sink);
+    std::string text;
+    for (const origin_sink::piece_seen &p : sink.pieces)
+        text += p.text;
+    std::string expected = "ab";
+    for (int k = 1; k < words; k++)
+        expected += " ab";
+    EXPECT_EQ(text, expected + "|");
+}
