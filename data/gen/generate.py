@@ -137,7 +137,8 @@ UNICODE_OVERRIDES = {
     "hyphen.tt.word": "-",      # a typewriter hyphen after a small letter (DEFAULT conversion)
     "hyphen.cap": "-",          # a hyphen after a capital (made by the DEFAULT conversion)
     "pagebreak.deferred": "\n\f", # a page break inside a hyphenated word (DEFAULT conversion)
-    "Germandbls": "SS",
+    "Germandbls": "SS", "germandblS": "SS",   # (Kerkis' name)
+    "fj": "fj",
     "internalchar1": "", "internalchar2": "",   # CB.enc: an empty slot and an invisible strut
     # Ligature glyphs print as the ligature characters; the conversion tables
     # split them into letters, so only the raw table shows these.
@@ -344,8 +345,8 @@ add_encoding("LM-TS1", "Latin Modern TS1 (ts1-lm*)", read_enc("lm-ts1.enc"),
              layouts=["ts1-lmr10", "=TS1 ENCODING /TEXT COMPANION FOR EC/"])
 
 # Other text encodings.
-add_encoding("8r", "8r (TeXBase1): the raw PostScript fonts", read_enc("8r.enc"),
-             layouts=["ptmr8r", "=TEXBASE1ENCODING"])
+add_encoding("8r", "8r (TeXBase1): the raw PostScript fonts (also under their short names, ptmr ...)",
+             read_enc("8r.enc"), layouts=["ptmr8r", "=TEXBASE1ENCODING", "=TEXBASE1ENCODING + DVIPSENCODING"])
 add_encoding("LY1", "LY1 (TeX'n'ANSI): Latin Modern, txfonts", read_enc("lm-texnansi.enc"),
              layouts=["texnansi-lmr10", "=LY1 ENCODING /TEX'N'ANSI, Y&Y/", "=TEX AND WINDOWS ANSI"])
 for ident, font, enc in (("CS", "cs-lmr10", "lm-cs"), ("L7X", "l7x-lmr10", "lm-l7x"),
@@ -740,21 +741,50 @@ def greek_text_reading(names):
     return result
 
 
-# Greek fonts whose LGR virtual fonts stand on raw fonts with a vector of
-# their own (Kerkis, GFS Baskerville): each slot reads through the virtual
-# font to the raw font's glyph and its name in that vector.
-MAP_ENCODINGS = dvips_map_encodings()
-for family, vf, fd in (("Kerkis", "gk7t", "lgrkfn.fd"), ("GFS Baskerville", "ggfsbaskervillerg6a", "lgrgfsbaskerville.fd")):
-    glyphs = vf_first_glyphs(vf) if kpse(fd) else None
+def vector_slots(font):
+    """Slots of a font through its virtual font (if it is one) to the
+    vector that the dvips map files give its raw fonts; None if unknown."""
+    if font in MAP_ENCODINGS:
+        return read_enc(MAP_ENCODINGS[font])
+    glyphs = vf_first_glyphs(font)
     if not glyphs:
-        continue
+        return None
     vectors = {raw: read_enc(MAP_ENCODINGS[raw]) for raw, _ in glyphs.values() if raw in MAP_ENCODINGS}
+    if not vectors:
+        return None
     slots = [None] * 256
     for code, (raw, raw_code) in glyphs.items():
         if raw in vectors:
             slots[code] = vectors[raw][raw_code]
-    add_encoding("LGR-" + family.replace(" ", ""), "Greek LGR of %s (through its virtual font %s)" % (family, vf),
-                 greek_text_reading(slots), fonts=fd_fonts("LGR", [fd]))
+    return slots
+
+
+# Font families whose virtual fonts stand on raw fonts with vectors of their
+# own, under coding schemes named after those vectors (Kerkis: KERKISEC,
+# GPKERKIS; GFS Baskerville: GPGFSBASKERVILLE) that say nothing about the
+# layout: each slot is read through the virtual font to the raw font's glyph
+# and its name in the raw font's vector. One table for each distinct result.
+MAP_ENCODINGS = dvips_map_encodings()
+for family, enc, fd in (("Kerkis", "LGR", "lgrkfn.fd"), ("Kerkis", "T1", "t1mak.fd"), ("Kerkis", "OT1", "ot1mak.fd"),
+                        ("GFS Baskerville", "LGR", "lgrgfsbaskerville.fd")):
+    if not kpse(fd):
+        continue
+    groups = {}
+    for font in fd_fonts(enc, [fd]):
+        slots = vector_slots(font)
+        if slots:
+            groups.setdefault(tuple(greek_text_reading(slots) if enc == "LGR" else slots), []).append(font)
+    for i, (slots, fonts) in enumerate(sorted(groups.items(), key=lambda g: g[1])):
+        add_encoding("%s-%s-%d" % (enc, family.replace(" ", ""), i + 1),
+                     "%s %s (through the virtual fonts to the raw fonts' vectors)" % (family, enc), list(slots),
+                     fonts=fonts)
+
+# Lithuanian fonts (L7X of the lithuanian package) and Thai (fonts-tlwg):
+# their coding schemes name the vectors they are built with.
+for ident, vector, scheme, comment in (("L7X-lithuanian", "latin7x.enc", "EXTENDEDLATIN7ENCODING", "Lithuanian L7X"),
+                                       ("LTH", "lthtlwg.enc", "LTHEncoding", "Thai (fonts-tlwg)")):
+    if enc_path(vector):
+        add_encoding(ident, comment + " (" + vector + ")", read_enc(vector), layouts=["=" + scheme])
 
 # Armenian OT6.
 if kpse("ot6enc.def"):
@@ -973,6 +1003,7 @@ symbols.update(["lslash", "Lslash", "perthousand", "pertenthousand", "hyphen.cap
                 "pagebreak.deferred"])
 
 LIGATURES = {"ff": ["f", "f"], "fi": ["f", "i"], "fl": ["f", "l"], "ffi": ["f", "f", "i"], "ffl": ["f", "f", "l"],
+             "fj": ["f", "j"],
              "f_f": ["f", "f"], "f_i": ["f", "i"], "f_l": ["f", "l"], "f_f_i": ["f", "f", "i"], "f_f_l": ["f", "f", "l"]}
 ligature_rules = [([lig], parts) for lig, parts in LIGATURES.items() if lig in symbols]
 
