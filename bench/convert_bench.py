@@ -13,7 +13,8 @@ Corpus, made once in bench/out (delete the folder to make it again):
   * one.dvi, a one-page document, for the start-up time.
 
 For each large file, wordsift (the shipped default tables: build/data/plain.wst
-through ZELMARDIR=build), dvi2tty, catdvi and dvi_floor (a walker that reads
+through ZELMARDIR=build), wordsift --spacing=adaptive (named adaptive),
+dvi2tty, catdvi and dvi_floor (a walker that reads
 every DVI command and its parameters, keeps the position stack and writes
 nothing) run one after the other in turn, --runs times. Printed: each
 program's median wall time, MB/s and peak resident memory, and the ratios
@@ -178,6 +179,7 @@ def compare(path, programs, runs, env, converters):
     for name in converters:
         print("  %s/dvi2tty %.2f   %s/floor %.2f   catdvi/%s %.1f" %
               (name, med[name] / med["dvi2tty"], name, med[name] / med["floor"], name, med["catdvi"] / med[name]))
+    print("  adaptive/wordsift (the adaptive spacing against the classic) %.2f" % (med["adaptive"] / med["wordsift"]))
     return med, peak
 
 
@@ -253,6 +255,7 @@ def main():
 
     programs = [
         ("wordsift", [wordsift, "-q"]),
+        ("adaptive", [wordsift, "-q", "--spacing=adaptive"]),
         ("dvi2tty", ["dvi2tty"]),
         ("catdvi", ["catdvi"]),
         ("floor", [floor]),
@@ -260,8 +263,8 @@ def main():
     baselines = [os.path.abspath(b) for b in args.baseline]
     names = ["baseline"] if len(baselines) == 1 else ["baseline%d" % (i + 1) for i in range(len(baselines))]
     for i, (name, path) in enumerate(zip(names, baselines)):
-        programs.insert(1 + i, (name, [path, "-q"]))
-    converters = ["wordsift"] + names
+        programs.insert(2 + i, (name, [path, "-q"]))
+    converters = ["wordsift", "adaptive"] + names
     _, peak_big = compare(big, programs, args.runs, env, converters)
     _, peak_small = compare(small, programs, args.runs, env, converters)
     if doc:

@@ -23,6 +23,15 @@ wasysym, stmaryrd, amssymb), and as a WEB program woven by weave (commentary,
 code and strings in the cmtex font). A setup whose packages or texts are
 missing is skipped.
 
+More set-ups, for the adaptive spacing: plain TeX \\raggedright around
+typewriter text, LaTeX \\ttfamily with stretchable spaces, all-capital
+paragraphs, verbatim, an amsart paper with inline and display math (where
+the share of formulas whose letters stay together is counted as well), OT1
+accents in LaTeX, footnotes, two columns, and running heads with page
+numbers. wordsift runs in both spacing modes (ws classic, ws adaptive).
+Both errors of line-end hyphens are counted: compounds whose hyphen was
+removed, and words left split by a hyphen that TeX added.
+
 Words are the runs of letters and digits after Unicode NFKC
 normalisation, counted as a bag: recall = common / words typeset, precision =
 common / words output. Every tool's output goes through the same
@@ -257,8 +266,146 @@ def web_reference(reference):
     return "\n\n".join(out)
 
 
-# (label, engine, character test, document, text): text is None for the
-# English and Latin texts, or the language of the installed messages.
+def plain_raggedright_tt_document(body):
+    """plain TeX's \\raggedright (its \\spaceskip a third of an em of the
+    roman font, narrower than the typewriter font's own space) around
+    typewriter text."""
+    return "\\nopagenumbers\n\\hsize=6in \\vsize=8.5in \\raggedright\\tt\n" + body + "\n\\bye\n"
+
+
+def plain_capitals_document(body):
+    """Every paragraph in capitals, justified in a narrow measure, so that
+    spaces after capitals (space factor 999) shrink fully."""
+    pars = ["\\uppercase{%s}" % p for p in body.split("\n\n")]
+    return ("\\nopagenumbers\n\\hsize=2.6in \\vsize=8.5in \\tolerance=10000\n" + "\n\n".join(pars) +
+            "\n\\bye\n")
+
+
+def latex_stretchable_tt_document(body):
+    """LaTeX typewriter text, justified, its font's space made to stretch and
+    shrink by a third of an em."""
+    return ("\\documentclass{article}\n\\usepackage[T1]{fontenc}\n\\pagestyle{empty}\n\\begin{document}\n"
+            "\\ttfamily\\fontdimen3\\font=.33em \\fontdimen4\\font=.33em\n" + body + "\n\\end{document}\n")
+
+
+def verbatim_lines(text, width=60):
+    """The reference text as lines of at most width characters."""
+    lines, line = [], ""
+    for word in text.split():
+        if line and len(line) + 1 + len(word) > width:
+            lines.append(line)
+            line = word
+        else:
+            line = line + " " + word if line else word
+    if line:
+        lines.append(line)
+    return lines
+
+
+def latex_verbatim_document(body):
+    """The text in verbatim environments (small typewriter type)."""
+    return ("\\documentclass{article}\n\\usepackage[T1]{fontenc}\n\\pagestyle{empty}\n\\begin{document}\n"
+            "\\small\n\\begin{verbatim}\n" + "\n".join(verbatim_lines(body)) +
+            "\n\\end{verbatim}\n\\end{document}\n")
+
+
+def verbatim_char(ch):
+    return ch if 32 < ord(ch) < 127 and ch not in "\\" else None
+
+
+def latex_ot1_document(body):
+    return ("\\documentclass{article}\n\\usepackage[utf8]{inputenc}\n\\pagestyle{empty}\n"
+            "\\begin{document}\n" + body + "\n\\end{document}\n")
+
+
+def ot1_char(ch):
+    """LaTeX with OT1 fonts: the accented letters of plain TeX, through the
+    same accent commands."""
+    if ch in LATEX_ESCAPES:
+        return LATEX_ESCAPES[ch]
+    return plain_char(ch)
+
+
+def footnote_document(body, twocolumn=False):
+    """LaTeX with a footnote after every tenth word (set apart in the
+    reference: the mark is a word of its own, in the text and before the
+    note)."""
+    return ("\\documentclass%s{article}\n\\usepackage[T1]{fontenc}\n\\pagestyle{empty}\n"
+            "\\begin{document}\n" % ("[twocolumn]" if twocolumn else "") + body + "\n\\end{document}\n")
+
+
+def with_footnotes(reference, body):
+    """Footnotes into a reference text and its TeX body: after every tenth
+    word, \\footnote{Note N of the text.}; the reference has the mark
+    twice, in the text and before the note."""
+    ref_words, tex_words = reference.split(" "), body.split(" ")
+    if len(ref_words) != len(tex_words):
+        return reference, body
+    n = 0
+    for i in range(9, len(ref_words), 10):
+        if "\n" in ref_words[i] or "\n" in tex_words[i]:
+            continue
+        n += 1
+        ref_words[i] += " %d %d Note %d of the text." % (n, n, n)
+        tex_words[i] += "\\footnote{Note %d of the text.}" % n
+    return " ".join(ref_words), " ".join(tex_words)
+
+
+def headings_document(body):
+    """LaTeX with a running head and page numbers on every page (the
+    headings page style of a book): the reference has none of them."""
+    return ("\\documentclass{book}\n\\usepackage[T1]{fontenc}\n\\pagestyle{myheadings}\n"
+            "\\markboth{Running head of the left pages}{Running head of the right pages}\n"
+            "\\begin{document}\n" + body + "\n\\end{document}\n")
+
+
+# Inline formulas and the text each gives, its symbols together: the math
+# set-up's own words, and the cases of the letters-together rate.
+FORMULAS = [
+    ("abc", "abc"), ("mc^2", "mc2"), ("f(x)", "f(x)"), ("\\det K", "det K"), ("\\liminf x", "lim inf x"),
+    ("a \\bmod 256", "a mod 256"), ("xyz", "xyz"), ("g(t)", "g(t)"), ("\\sin x", "sin x"), ("\\log n", "log n"),
+    ("ab^2c", "ab2c"), ("p(q)", "p(q)"), ("uv", "uv"), ("x_i", "xi"), ("e^{x}", "ex"), ("h(k)", "h(k)"),
+    ("\\exp y", "exp y"), ("\\cos\\theta", "cos θ"), ("rst", "rst"), ("n^2", "n2"),
+]
+
+
+def math_texts(reference, body):
+    """A formula after every eighth word, and a display after every
+    paragraph (inline and display math of an amsart paper)."""
+    ref_pars, tex_pars = [], []
+    k = 0
+    for ref_par, tex_par in zip(reference.split("\n\n"), body.split("\n\n")):
+        ref_words, tex_words = ref_par.split(" "), tex_par.split(" ")
+        if len(ref_words) != len(tex_words):
+            continue
+        for i in range(7, len(ref_words), 8):
+            tex, text = FORMULAS[k % len(FORMULAS)]
+            k += 1
+            ref_words[i] += " " + text
+            tex_words[i] += " $%s$" % tex
+        ref_pars.append(" ".join(ref_words) + " n k 1 ak bk")
+        tex_pars.append(" ".join(tex_words) + "\n\\[ \\sum_{k=1}^{n} \\frac{a_k}{b_k} \\]\n")
+    return "\n\n".join(ref_pars), "\n\n".join(tex_pars)
+
+
+def amsart_document(body):
+    return ("\\documentclass{amsart}\n\\usepackage[T1]{fontenc}\n\\pagestyle{empty}\n\\begin{document}\n" +
+            body + "\n\\end{document}\n")
+
+
+def capitals(text):
+    """The text as \\uppercase sets it in plain TeX: letters made by macros
+    (\\ss, \\aa, \\l, the dotless \\i under an accent) stay as they are."""
+    def upper(c):
+        tex = plain_char(c) or ""
+        return c if c in PLAIN_LETTERS or re.search(r"\\[ij]\b", tex) else c.upper()
+    return "".join(upper(c) for c in text)
+
+
+# (label, engine, character test, document, text[, transform]): text is
+# None for the English and Latin texts, or the language of the installed
+# messages; transform, when given, changes the reference text and the TeX
+# body first.
 SETUPS = [
     ("plain TeX, Computer Modern (OT1)", "tex", plain_char, plain_document, None),
     ("LaTeX, T1, Latin Modern", "latex", t1_char, lambda b: latex_document(b, "\\usepackage{lmodern}\n"), None),
@@ -278,7 +425,67 @@ SETUPS = [
     ("LaTeX, T1, txfonts", "latex", t1_char, lambda b: latex_document(b, "\\usepackage{txfonts}\n"), None),
     ("LaTeX, T1, symbol fonts", "latex", t1_char, symbol_document, None),
     ("WEB (weave), cmtex strings", "weave", web_char, web_document, "en"),
+    ("plain TeX, \\raggedright typewriter", "tex", plain_tt_char, plain_raggedright_tt_document, None),
+    ("LaTeX, \\ttfamily stretchable", "latex", t1_char, latex_stretchable_tt_document, None),
+    ("plain TeX, all capitals", "tex", plain_char, plain_capitals_document, None, lambda r, b: (capitals(r), b)),
+    ("LaTeX, verbatim", "latex", verbatim_char, latex_verbatim_document, None),
+    ("amsart, inline and display math", "latex", t1_char, amsart_document, None, math_texts),
+    ("LaTeX, OT1 accents", "latex", ot1_char, latex_ot1_document, None),
+    ("LaTeX, footnotes", "latex", t1_char, footnote_document, None, with_footnotes),
+    ("LaTeX, two columns", "latex", t1_char, lambda b: footnote_document(b, twocolumn=True), None),
+    ("LaTeX, running heads and page numbers", "latex", t1_char, headings_document, None),
 ]
+
+# --------------------------------------------------------------------------
+# Scoring
+
+
+def normalise(text):
+    text = unicodedata.normalize("NFKC", text)
+    return re.findall(r"[^\W_]+", text)
+
+
+def score(reference, output):
+    ref = collections.Counter(normalise(reference))
+    out = collections.Counter(normalise(output))
+    common = sum((ref & out).values())
+    recall = common / max(1, sum(ref.values()))
+    precision = common / max(1, sum(out.values()))
+    f1 = 2 * recall * precision / (recall + precision) if recall + precision else 0.0
+    return recall, precision, f1
+
+
+COMPOUND = re.compile(r"([^\W\d_]+)-([^\W\d_]+)")
+SPLIT = re.compile(r"([^\W\d_]+)-\s*([^\W\d_]+)")
+
+
+def hyphen_errors(reference, output):
+    """Both errors of line-end hyphens: compounds of the reference (A-B)
+    that come out joined (AB, as a word the reference does not have that
+    often), and words of the reference that come out split by a hyphen that
+    TeX added at a line end (A-B where the reference has AB and no A-B)."""
+    ref_words = collections.Counter(normalise(reference))
+    out_words = collections.Counter(normalise(output))
+    compounds = collections.Counter(m.group(1) + m.group(2) for m in COMPOUND.finditer(reference))
+    joined = sum(max(0, min(n, out_words[w] - ref_words[w])) for w, n in compounds.items())
+    written = {m.group(1) + "-" + m.group(2) for m in COMPOUND.finditer(reference)}
+    split = sum(1 for m in SPLIT.finditer(output)
+                if m.group(1) + "-" + m.group(2) not in written and ref_words[m.group(1) + m.group(2)] > 0)
+    return joined, split
+
+
+def formulas_together(reference, output):
+    """Of the math set-up's formulas, how many come out with their symbols
+    together, as words of their own: (found, typeset), counted per formula
+    text as in the reference (no more than it has)."""
+    found = typeset = 0
+    for text in sorted({t for _, t in FORMULAS}):
+        pattern = re.compile(r"(?<!\w)" + re.escape(text) + r"(?!\w)")
+        want = len(pattern.findall(reference))
+        typeset += want
+        found += min(want, len(pattern.findall(output)))
+    return found, typeset
+
 
 # --------------------------------------------------------------------------
 # Scoring
@@ -334,21 +541,24 @@ def main():
     env = dict(os.environ, ZELMARDIR=args.zelmardir)
     have = {tool: shutil.which(tool) for tool in ("catdvi", "dvi2tty", "dvipdfmx", "pdftotext")}
 
-    tools = ["wordsift", "catdvi", "dvi2tty", "pdftotext"]
+    tools = ["ws classic", "ws adaptive", "catdvi", "dvi2tty", "pdftotext"]
     print()
-    print("%-34s %7s  %-10s %7s %9s %7s" % ("setup", "words", "tool", "recall", "precision", "F1"))
+    print("%-40s %7s  %-11s %7s %9s %7s" % ("setup", "words", "tool", "recall", "precision", "F1"))
     failures = 0
-    for si, (label, engine, to_tex, document, lang) in enumerate(setups):
+    for si, setup in enumerate(setups):
+        label, engine, to_tex, document, lang = setup[:5]
         source = latin_source if lang is None else gpl_text()[:20000] if lang == "en" else locale_text(lang)
         if not source:
-            print("%-34s  skipped: no texts in /usr/share/locale/%s" % (label, lang))
+            print("%-40s  skipped: no texts in /usr/share/locale/%s" % (label, lang))
             continue
         reference, body = representable_text(source, to_tex)
+        if len(setup) > 5:
+            reference, body = setup[5](reference, body)
         d = os.path.join(work, "setup%d" % si)
         os.makedirs(d, exist_ok=True)
         if engine == "weave":
             if not shutil.which("weave"):
-                print("%-34s  skipped: weave is not installed" % label)
+                print("%-40s  skipped: weave is not installed" % label)
                 continue
             with open(os.path.join(d, "doc.web"), "w", encoding="utf-8") as f:
                 f.write(document(body))
@@ -370,16 +580,17 @@ def main():
                 log = f.read()
             m = re.search(r"File `([^']+)' not found", log)
             if m:
-                print("%-34s  skipped: %s is not installed" % (label, m.group(1)))
+                print("%-40s  skipped: %s is not installed" % (label, m.group(1)))
                 continue
-            print("%-34s  typesetting failed (see %s/doc.log)" % (label, d))
+            print("%-40s  typesetting failed (see %s/doc.log)" % (label, d))
             failures += 1
             continue
         outputs = {}
         ws = ["-w", args.word_space] if args.word_space else []
-        rc, outputs["wordsift"], err = run([args.wordsift, "-q"] + ws + ["doc.dvi"], d, env)
-        if rc != 0:
-            print("%-34s  wordsift failed: %s" % (label, err.strip()))
+        for mode in ("classic", "adaptive"):
+            rc, outputs["ws " + mode], err = run([args.wordsift, "-q", "--spacing=" + mode] + ws + ["doc.dvi"], d, env)
+            if rc != 0:
+                print("%-40s  wordsift --spacing=%s failed: %s" % (label, mode, err.strip()))
         if have["catdvi"]:
             outputs["catdvi"] = run(["catdvi", "doc.dvi"], d)[1]
         if have["dvi2tty"]:
@@ -389,24 +600,32 @@ def main():
             outputs["pdftotext"] = run(["pdftotext", "-enc", "UTF-8", "doc.pdf", "-"], d)[1]
         words = len(normalise(reference))
         best_peer = 0.0
+        f1s = {}
         for tool in tools:
             if tool not in outputs:
-                print("%-34s %7s  %-10s  (not installed)" % ("", "", tool))
+                print("%-40s %7s  %-11s  (not installed)" % ("", "", tool))
                 continue
-            with open(os.path.join(d, tool + ".txt"), "w", encoding="utf-8") as f:
+            with open(os.path.join(d, tool.replace(" ", "-") + ".txt"), "w", encoding="utf-8") as f:
                 f.write(outputs[tool])
             r, p, f1 = score(reference, outputs[tool])
-            if tool != "wordsift":
+            f1s[tool] = f1
+            if not tool.startswith("ws "):
                 best_peer = max(best_peer, f1)
-            else:
-                ours = f1
-            print("%-34s %7s  %-10s %7.4f %9.4f %7.4f" % (label if tool == "wordsift" else "",
-                                                          words if tool == "wordsift" else "", tool, r, p, f1))
+            joined, split = hyphen_errors(reference, outputs[tool])
+            extra = "  hyphens: %d compounds joined, %d words split" % (joined, split)
+            if len(setup) > 5 and setup[5] is math_texts:
+                found, typeset = formulas_together(reference, outputs[tool])
+                extra += "  formulas together %d/%d (%.1f%%)" % (found, typeset, 100.0 * found / max(1, typeset))
+            print("%-40s %7s  %-11s %7.4f %9.4f %7.4f%s" % (label if tool == tools[0] else "",
+                                                            words if tool == tools[0] else "", tool, r, p, f1,
+                                                            extra))
+        ours = f1s.get("ws adaptive", 0.0)
         # Where every tool is perfect nobody can be ahead; a tie at 1 passes.
-        verdict = "ok" if ours >= 0.99 and (ours > best_peer or ours == 1.0) else "BELOW TARGET"
-        if verdict != "ok":
+        ok = (ours >= 0.995 and (ours > best_peer or ours == 1.0) and ours >= f1s.get("ws classic", 0.0))
+        if not ok:
             failures += 1
-        print("%-34s %7s  %-10s %s (target: F1 >= 0.99 and ahead of every peer)" % ("", "", "", verdict))
+        print("%-40s %7s  %-11s %s (target for adaptive: F1 >= 0.995, ahead of every peer, not below classic)"
+              % ("", "", "", "ok" if ok else "BELOW TARGET"))
     if not args.keep:
         shutil.rmtree(work, ignore_errors=True)
     else:

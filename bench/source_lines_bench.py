@@ -22,7 +22,9 @@ line (a word that got no place counts as wrong).
 Speed. The 5 MB benchmark document (the licence texts of convert_bench.py,
 repeated until the DVI file holds about 5 MB, typeset with -synctex=1):
 median wall time of plain conversion, -s, --json and --spell (hunspell),
---runs times each in turn.
+and of two peers of --spell without source lines (the -l text piped
+through `hunspell -l`; `hunspell -t -l` on the LaTeX source), --runs times
+each in turn.
 
     bench/source_lines_bench.py [--build build] [--runs 5] [--size-mb 5]
 """
@@ -224,20 +226,24 @@ def speed(wordsift, out, size_mb, runs, env):
             f.write(head + "\\begin{document}\n" + body * copies + "\\end{document}\n")
         latex(work, "doc.tex")
     size = os.path.getsize(dvi) / 1e6
-    modes = [("plain", []), ("-s", ["-s"]), ("--json", ["--json"]), ("--spell", ["--spell"])]
+    # Beside them, two peers of --spell: the -l text piped through
+    # hunspell -l (no places), and hunspell's TeX mode on the source.
+    modes = [("plain", [wordsift, "-q", "doc.dvi"]), ("-s", [wordsift, "-q", "-s", "doc.dvi"]),
+             ("--json", [wordsift, "-q", "--json", "doc.dvi"]), ("--spell", [wordsift, "-q", "--spell", "doc.dvi"]),
+             ("-l|hunspell -l", ["sh", "-c", wordsift + " -q -l doc.dvi | hunspell -l -d en_US"]),
+             ("hunspell -t -l", ["sh", "-c", "hunspell -t -l -d en_US < doc.tex"])]
     times = {name: [] for name, _ in modes}
     for _ in range(runs):
-        for name, opts in modes:
+        for name, cmd in modes:
             start = time.perf_counter()
-            subprocess.run([wordsift, "-q"] + opts + ["doc.dvi"], cwd=work, env=env, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
+            subprocess.run(cmd, cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             times[name].append(time.perf_counter() - start)
     print("\n%s: %.1f MB DVI, %.1f MB SyncTeX; %d runs each, in turn" %
           (dvi, size, os.path.getsize(os.path.join(work, "doc.synctex.gz")) / 1e6, runs))
     base = statistics.median(times["plain"])
     for name, _ in modes:
         med = statistics.median(times[name])
-        print("  %-8s median %7.3f s  %6.1f MB/s  %5.2f x plain" % (name, med, size / med, med / base))
+        print("  %-15s median %7.3f s  %6.1f MB/s  %6.2f x plain" % (name, med, size / med, med / base))
 
 
 def main():

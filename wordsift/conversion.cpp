@@ -20,6 +20,7 @@ font_settings font_settings_of(const conversion_options &o)
     font_settings s;
     s.word_space_adjust = o.word_space_adjust;
     s.vert_space_adjust = o.vert_space_adjust;
+    s.adaptive = o.spacing == spacing_mode::adaptive;
     return s;
 }
 
@@ -32,7 +33,8 @@ conversion::conversion(std::shared_ptr<const parameter_tables> tables, const con
       steps_(levels_, out_, options.learn_steps, kept ? &kept->steps : nullptr),
       runs_(steps_, out_, out_.plain() && options.learn_steps, kept ? &kept->runs : nullptr),
       fonts_(*tables_, search, report_, font_settings_of(options), kept ? kept->fonts : own_font_ids_),
-      layout_(steps_, runs_, page_, origin_, sink.wants_origins() ? &sink : nullptr, report_, options.verbose),
+      layout_(steps_, runs_, page_, origin_, sink.wants_origins() ? &sink : nullptr, report_, options.verbose,
+              options.spacing),
       deadline_(options.deadline)
 {
 }

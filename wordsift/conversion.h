@@ -33,6 +33,7 @@ struct conversion_options {
     bool verbose = false;                      // -v: pages reported as they begin
     double word_space_adjust = 1.0;            // -w
     double vert_space_adjust = 0.9;            // -y
+    spacing_mode spacing = spacing_mode::classic;   // --spacing
     // The text goes to a terminal: each line reaches the sink as it ends.
     bool line_flush = false;
     // Whether the cascade learns its steps and runs of glyphs are

@@ -111,11 +111,11 @@ void dvi_reader::font_def(unsigned cmd)
 
 // The set_char command first (below 128) just read, and the set_char
 // commands right after it, as one run when the spacing stage takes runs.
-inline void dvi_reader::set_run(unsigned first)
+template <bool adaptive> inline void dvi_reader::set_run(unsigned first)
 {
     const font *f = run_font_;
     if (!f) {
-        set(std::int32_t(first), true);
+        set<adaptive>(std::int32_t(first), true);
         return;
     }
     const unsigned char *p = ptr_ - 1;
@@ -130,7 +130,10 @@ inline void dvi_reader::set_run(unsigned first)
     r.lo &= low_bytes(r.len);
     r.hi &= r.len > 8 ? low_bytes(r.len - 8) : 0;
     ptr_ = p + r.len;
-    pos_.h = layout_.glyph_run(*f, r, pos_.h, pos_.v);
+    if (adaptive)
+        pos_.h = layout_.held_run_at(*f, r, pos_.h, pos_.v, sp_);
+    else
+        pos_.h = layout_.glyph_run(*f, r, pos_.h, pos_.v);
 }
 
 void dvi_reader::read()
@@ -151,10 +154,18 @@ void dvi_reader::read()
 
     layout_.units(num_, den_, mag);
     layout_.start();
+    if (layout_.mode() == spacing_mode::adaptive)
+        commands<true>();
+    else
+        commands<false>();
+}
+
+template <bool adaptive> void dvi_reader::commands()
+{
     for (;;) {
         unsigned c = get1u();
         if (c < 128) {
-            set_run(c);
+            set_run<adaptive>(c);
             continue;
         }
         if (c >= 171 && c <= 234) {
@@ -165,13 +176,13 @@ void dvi_reader::read()
             fail(5, "Invalid DVI file");
         switch (c) {
         case 128: case 129: case 130: case 131:
-            set(get_u(int(c - 128)), true);
+            set<adaptive>(get_u(int(c - 128)), true);
             break;
         case 132:
             rule(true);
             break;
         case 133: case 134: case 135: case 136:
-            set(get_u(int(c - 133)), false);
+            set<adaptive>(get_u(int(c - 133)), false);
             break;
         case 137:
             rule(false);
@@ -193,6 +204,8 @@ void dvi_reader::read()
             if (sp_ == 0)
                 fail(5, "Position stack underflow");
             pos_ = stack_[--sp_];
+            if (adaptive)
+                layout_.popped(sp_);
             break;
         case 143: case 144: case 145: case 146:
             pos_.h = dvi_add(pos_.h, get_s(int(c - 143)));

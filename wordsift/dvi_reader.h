@@ -56,9 +56,8 @@ class dvi_reader {
 public:
     dvi_reader(byte_source &in, font_set &fonts, spacing &layout);
 
-    // Reads from the preamble to the postamble. Kept a function of its own:
-    // inlined into its caller, the command loop compiles to slower code.
-    __attribute__((noinline)) void read();
+    // Reads from the preamble to the postamble.
+    void read();
 
 private:
     struct position {
@@ -123,10 +122,21 @@ private:
         default: return get4();
         }
     }
+    // The commands after the preamble, with glyphs handed to the spacing
+    // stage as its mode wants them (chosen once per document, so that the
+    // classic mode's loop stays as it is). Kept a function of its own:
+    // inlined into its caller, the command loop compiles to slower code.
+    template <bool adaptive> __attribute__((noinline)) void commands();
     void skip(std::int32_t n);
     void font_def(unsigned cmd);
-    __attribute__((always_inline)) inline void set_run(unsigned first);
-    __attribute__((always_inline)) void set(std::int32_t code, bool move) { pos_.h = layout_.glyph(cur_font_, code, pos_.h, pos_.v, move); }
+    template <bool adaptive> __attribute__((always_inline)) inline void set_run(unsigned first);
+    template <bool adaptive> __attribute__((always_inline)) void set(std::int32_t code, bool move)
+    {
+        if (adaptive)
+            pos_.h = layout_.held_glyph_at(cur_font_, code, pos_.h, pos_.v, move, sp_);
+        else
+            pos_.h = layout_.glyph(cur_font_, code, pos_.h, pos_.v, move);
+    }
     void rule(bool move);
     void bop();
 

@@ -17,6 +17,34 @@ std::uint32_t font_identities::id_of(const std::string &name, std::int32_t scale
     return ids_.emplace(key, std::uint32_t(ids_.size())).first->second;
 }
 
+namespace {
+
+std::unique_ptr<const adaptive_metrics> adaptive_metrics_of(const tfm_shapes &s, const font &f)
+{
+    auto a = std::make_unique<adaptive_metrics>();
+    std::int32_t quad = s.quad > 0 ? s.quad : f.scaled_size;
+    std::int32_t axis = s.axis_height > 0 ? s.axis_height : quad / 4;
+    for (int c = 0; c < 256; c++) {
+        a->italic[c] = s.italic[c];
+        std::int64_t hang = std::int64_t(s.depth[c]) - s.height[c];
+        a->baseline_drop[c] = hang > quad / 2 ? trunc_to_int32(double(hang) / 2 + axis) : 0;
+    }
+    a->math = s.space <= 0;
+    // 0.15 em lies below a thin space of a formula (a sixth of an em) and a
+    // third of an em (plain TeX's narrowed \spaceskip), and above the kerns
+    // of text fonts; a math font's threshold is lower still, as it is
+    // judged after the italic correction of the glyph before.
+    std::int64_t tight = a->math ? std::int64_t(quad) * 12 / 100 : std::int64_t(quad) * 15 / 100;
+    if (!a->math && std::int64_t(s.max_kern) + 1 > tight)
+        tight = std::int64_t(s.max_kern) + 1;
+    if (!a->math && f.word_space > 0 && tight > f.word_space)
+        tight = f.word_space;
+    a->tight_space = trunc_to_int32(double(tight > 1 ? tight : 1));
+    return a;
+}
+
+} // namespace
+
 font_set::font_set(const parameter_tables &tables, file_search &search, reporter &report,
                    const font_settings &settings, font_identities &ids)
     : tables_(tables), search_(search), report_(report), settings_(settings), ids_(ids)
@@ -72,6 +100,8 @@ void font_set::define(std::int32_t k, std::int32_t checksum, std::int32_t scaled
         f->glyphs[i] = e ? glyph_symbols{e->symbols[i], e->lengths[i]} : glyph_symbols{nullptr, 0};
     f->id = ids_.id_of(name, scaled, dvi_num, dvi_den);
     f->joins_quietly = f->vert_space > 0 && f->word_space > 0 && f->back_space > 0;
+    if (settings_.adaptive)
+        f->adaptive = adaptive_metrics_of(decode_tfm_shapes(bytes.data(), bytes.size(), request), *f);
     index_[k] = f.get();
     fonts_.push_back(std::move(f));
 }

@@ -21,6 +21,24 @@ struct glyph_symbols {
     unsigned count;
 };
 
+// A font's metrics as the adaptive spacing uses them, in DVI units.
+struct adaptive_metrics {
+    // The italic correction of each code: in a font without interword
+    // space (a math font) TeX puts it after a letter, inside a formula.
+    std::int32_t italic[256];
+    // How far below a glyph's reference point the baseline of its line is
+    // estimated to lie: for glyphs that hang below their reference point
+    // (big operators, radicals, delimiters), which TeX raises to centre
+    // them on the math axis; 0 for the others.
+    std::int32_t baseline_drop[256];
+    // The smallest gap taken for a word space: above the largest kern of
+    // the font (the largest gap inside a word) and narrower than any space
+    // TeX sets, such as a narrowed \spaceskip or a thin space in a formula.
+    std::int32_t tight_space;
+    // The font has no interword space: a math font.
+    bool math;
+};
+
 struct font {
     std::string name;                 // as the DVI file names it
     std::int32_t number;              // k of the definition
@@ -39,12 +57,17 @@ struct font {
     // The symbols of each code from encoding_ptr, at hand for every glyph
     // without the test for a missing encoding.
     glyph_symbols glyphs[256];
+    // What the adaptive spacing judges by; filled only in that mode (see
+    // font_settings::adaptive), null otherwise.
+    std::unique_ptr<const adaptive_metrics> adaptive;
 };
 
 // What the font definitions of a document need besides their own operands.
 struct font_settings {
     double word_space_adjust = 1.0;
     double vert_space_adjust = 0.9;
+    // The fonts get adaptive_metrics as well.
+    bool adaptive = false;
 };
 
 // Numbers for fonts that stay the same from one document to the next: one

@@ -70,6 +70,10 @@ void line_words_sink::piece(const unsigned char *bytes, std::size_t len, const t
         unsigned char c = bytes[i];
         if (white(c))
             space_seen_ = true;
+        if (!line_started_) {
+            line_.text_page = origin.page ? *origin.page : page_record();
+            line_started_ = true;
+        }
         if (c == '\n') {
             end_line(true);
             continue;
@@ -92,7 +96,8 @@ typeset_word line_words_sink::word_at(const std::string &text, std::uint64_t gly
     w.text = text;
     if (glyphs_.empty())
         return w;
-    std::size_t at = glyph < first_glyph_ ? 0 : std::size_t(std::min<std::uint64_t>(glyph - first_glyph_, glyphs_.size() - 1));
+    std::size_t at =
+        glyph < first_glyph_ ? 0 : std::size_t(std::min<std::uint64_t>(glyph - first_glyph_, glyphs_.size() - 1));
     std::size_t from = at, to = at + 1;
     while (from > 0 && !glyphs_[from].starts_word)
         from--;
@@ -138,8 +143,9 @@ void line_words_sink::end_line(bool ended)
         i = end;
     }
     if (!page_set)
-        line_.page = pages_.empty() ? page_record() : pages_.back();
+        line_.page = line_.text_page;
     on_line_(line_);
+    line_started_ = false;
     line_.text.clear();
     owner_.clear();
     // What comes next belongs to the glyph of the current origin or later,

@@ -30,7 +30,10 @@ struct typeset_word {
 };
 
 struct typeset_line {
-    page_record page;          // the page of its first word (or first text)
+    page_record page;          // the page of its first word (or first byte)
+    // The page being read when its first byte was written: the page that
+    // -n prints.
+    page_record text_page;
     std::string text;          // as the text output gives it, without the line end
     bool ended = true;         // false for text after the last line end
     std::vector<typeset_word> words;
@@ -77,6 +80,7 @@ private:
     // written since the origin last changed.
     std::uint64_t origin_glyph_ = 0;
     bool space_seen_ = false;
+    bool line_started_ = false;           // a byte of the current line has come
     typeset_line line_;
     std::vector<std::uint64_t> owner_;    // for each byte of line_.text, its glyph
 };

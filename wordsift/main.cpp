@@ -95,6 +95,7 @@ struct command_line {
     // Whether the text goes through typeset lines (line_writer) rather than
     // straight to the output file.
     bool by_lines() const { return source_lines || physical_pages || json || spell; }
+    bool spacing_given = false;             // --spacing; else classic, or adaptive with --batch
 };
 
 const struct option long_options[] = {
@@ -116,6 +117,7 @@ const struct option long_options[] = {
     {"output-dir", required_argument, nullptr, 'O'},
     {"timeout", required_argument, nullptr, 'T'},
     {"jobs", required_argument, nullptr, 'j'},
+    {"spacing", required_argument, nullptr, 'A'},
     {"source-lines", no_argument, nullptr, 's'},
     {"physical-pages", no_argument, nullptr, 'P'},
     {"spell", optional_argument, nullptr, 'S'},
@@ -228,6 +230,15 @@ command_line get_args(int argc, char **argv)
             cl.batch_option_given = true;
             break;
         }
+        case 'A':
+            if (std::strcmp(optarg, "adaptive") == 0)
+                o.spacing = spacing_mode::adaptive;
+            else if (std::strcmp(optarg, "classic") == 0)
+                o.spacing = spacing_mode::classic;
+            else
+                fail(1, std::string("Invalid spacing `") + optarg + "' (adaptive or classic)");
+            cl.spacing_given = true;
+            break;
         case 'j': {
             char *end;
             long jobs = std::strtol(optarg, &end, 10);
@@ -260,6 +271,9 @@ command_line get_args(int argc, char **argv)
             usage();
         if (!cl.json && cl.output_dir.empty())
             fail(1, "--batch needs --json or --output-dir");
+        if (!cl.spacing_given)
+            o.spacing = spacing_mode::adaptive;
+        cl.batch_run.options = o;
         for (int i = optind; i < argc; i++)
             cl.inputs.push_back(argv[i]);
         return cl;
@@ -524,8 +538,11 @@ public:
         } else {
             if (cl_.source_lines && !line.words.empty() && !line.words[0].file.empty())
                 text_ += line.words[0].file + ":" + std::to_string(line.words[0].line) + ":";
-            if (cl_.options.page_numbers)
-                text_ += (cl_.physical_pages ? std::to_string(line.page.index) : page_number_text(line.page.counts)) + ":";
+            if (cl_.options.page_numbers) {
+                const page_record &page = line.text_page;
+                text_ += cl_.physical_pages ? std::to_string(page.index) : page_number_text(page.counts);
+                text_ += ':';
+            }
             text_ += line.text;
             if (line.ended)
                 text_ += '\n';
@@ -541,17 +558,22 @@ public:
     int report_misspelled()
     {
         std::set<std::string> unique;
-        for (const spelled_word &w : spelling.words)
-            unique.insert(w.text);
-        std::set<std::string> wrong = misspelled(unique, cl_.spelling);
         for (const spelled_word &w : spelling.words) {
-            if (!wrong.count(w.text))
+            unique.insert(w.text);
+            if (!w.hyphenated.empty())
+                unique.insert(w.hyphenated);
+        }
+        std::set<std::string> wrong = misspelled(unique, cl_.spelling);
+        bool any = false;
+        for (const spelled_word &w : spelling.words) {
+            if (!wrong.count(w.text) || (!w.hyphenated.empty() && !wrong.count(w.hyphenated)))
                 continue;
+            any = true;
             std::string where = w.file.empty() ? cl_.dvi_name + ":" + std::to_string(w.page)
                                                : w.file + ":" + std::to_string(w.line);
             std::fprintf(out_, "%s: %s\n", where.c_str(), w.text.c_str());
         }
-        return wrong.empty() ? 0 : misspelled_code;
+        return any ? misspelled_code : 0;
     }
 
     spelling_words spelling;

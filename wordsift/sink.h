@@ -31,6 +31,10 @@ enum text_break : unsigned {
     break_word_space = 1,   // the spacing rules put a word space before its glyph
     break_line = 2,         // a line break
     break_page = 4,         // a page ended since the glyph before
+    // The glyph is in a running head or footer of its page, which the
+    // adaptive spacing keeps out of the running text: it writes them only
+    // for a sink that wants origins, in their place, marked with this bit.
+    break_margin = 8,
 };
 
 // Where a piece of text came from: the glyph whose symbols started the
@@ -58,7 +62,8 @@ public:
         write(bytes, len);
     }
     // A sink that wants origins is told of each glyph as it is placed
-    // (origin then has its advance), before the text it starts.
+    // (origin then has its advance): after any text that the spacing before
+    // the glyph wrote, before the glyph's own.
     virtual void glyph_placed(const text_origin &origin) { (void)origin; }
     // The text written so far should reach its reader now: a line ended on
     // a terminal, or a message is about to follow on standard error.

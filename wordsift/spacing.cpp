@@ -1,5 +1,6 @@
 #include "spacing.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace wordsift {
@@ -19,10 +20,12 @@ std::string page_number_text(const std::int32_t counts[10])
 }
 
 spacing::spacing(learnt_steps &steps, glyph_runs &runs, page_state &page, text_origin &origin,
-                 text_sink *origin_sink, reporter &report, bool verbose)
-    : track_origins_(origin_sink != nullptr), origin_sink_(origin_sink), steps_(steps), runs_(runs), page_(page), origin_(origin), report_(report),
-      verbose_(verbose)
+                 text_sink *origin_sink, reporter &report, bool verbose, spacing_mode mode)
+    : track_origins_(origin_sink != nullptr), origin_sink_(origin_sink), steps_(steps), runs_(runs), page_(page),
+      origin_(origin), report_(report), verbose_(verbose), mode_(mode)
 {
+    if (mode_ == spacing_mode::adaptive)
+        held_.reserve(1 << 14);
 }
 
 void spacing::note_origin(const font *f, std::int32_t h, std::int32_t v, unsigned symbol)
@@ -42,6 +45,7 @@ void spacing::note_origin(const font *f, std::int32_t h, std::int32_t v, unsigne
 void spacing::page_start(const std::int32_t counts[10], std::int32_t h, std::int32_t v)
 {
     page_.record.index++;
+    floor_ = 0;
     page_.record.h_at_start = h;
     page_.record.v_at_start = v;
     for (int i = 0; i < 10; i++)
@@ -55,8 +59,479 @@ void spacing::page_start(const std::int32_t counts[10], std::int32_t h, std::int
 
 void spacing::page_end()
 {
+    if (mode_ == spacing_mode::adaptive) {
+        lay_out_page();
+        // The page's end is not part of its footer.
+        origin_.breaks &= ~unsigned(break_margin);
+    }
     pending_breaks_ |= break_page;
     steps_.feed(sym_newpage);
+}
+
+void spacing::end_of_document()
+{
+    if (mode_ == spacing_mode::adaptive)
+        lay_out_page();
+    steps_.end_of_input();
+}
+
+namespace {
+
+std::int64_t distance(std::int64_t a, std::int64_t b)
+{
+    return a < b ? b - a : a - b;
+}
+
+// The baseline of the line a glyph stands on, as far as the glyph alone
+// tells: below its reference point for a raised big operator or radical.
+std::int64_t own_baseline(const held_glyph &g)
+{
+    std::int64_t v = g.v;
+    if (g.f && g.f->adaptive && g.run_len == 0 && g.code >= 0 && g.code <= 255)
+        v += g.f->adaptive->baseline_drop[g.code];
+    return v;
+}
+
+bool hangs(const held_glyph &g)
+{
+    return own_baseline(g) != g.v;
+}
+
+std::int64_t vert_space_of(const held_glyph &g)
+{
+    return g.f ? g.f->vert_space : 0;
+}
+
+// Where the last glyph of a run (or a glyph) starts.
+std::int64_t last_start(const held_glyph &g)
+{
+    if (g.run_len == 0)
+        return g.h;
+    return std::int64_t(g.end_h) - g.f->width[g.run_codes()[g.run_len - 1]];
+}
+
+// Whether glyph a is set higher than b by a quarter of b's size: a
+// superscript or footnote mark beside text.
+bool above(const held_glyph &a, const held_glyph &b)
+{
+    return std::int64_t(b.v) - a.v > vert_space_of(b) / 4;
+}
+
+// Whether a and b share some horizontal extent.
+bool overlaps(const held_glyph &a, const held_glyph &b)
+{
+    return a.h < b.end_h && b.h < a.end_h;
+}
+
+// Whether accent a is set over the glyph b after it: TeX sets an accent,
+// then moves back to set the letter under it, so that the middle of the
+// accent lies over the letter, at the letter's baseline or, over a capital,
+// a little higher.
+bool accent_over(const held_glyph &a, const held_glyph &b)
+{
+    std::int64_t middle = (std::int64_t(a.h) + a.end_h) / 2;
+    return b.h < a.end_h && middle >= b.h && middle <= b.end_h && distance(a.v, b.v) * 2 < vert_space_of(b);
+}
+
+std::int32_t tight_space_of(const held_glyph &g)
+{
+    return g.f && g.f->adaptive ? g.f->adaptive->tight_space : INT32_MAX;
+}
+
+// The italic correction that TeX puts after a letter of a formula.
+std::int32_t formula_italic(const held_glyph &g)
+{
+    if (!g.f || !g.f->adaptive || !g.f->adaptive->math)
+        return 0;
+    if (g.run_len > 0)
+        return g.f->adaptive->italic[g.run_codes()[g.run_len - 1]];
+    return g.code >= 0 && g.code <= 255 ? g.f->adaptive->italic[g.code] : 0;
+}
+
+bool text_font(const held_glyph &g)
+{
+    return g.f && g.f->adaptive && !g.f->adaptive->math;
+}
+
+} // namespace
+
+namespace {
+
+const unsigned char hyphen_code = '-';
+
+bool has_hyphen(const held_glyph &g)
+{
+    if (g.run_len == 0)
+        return g.code == hyphen_code;
+    // A byte of a run's words equal to the hyphen (the words are zero
+    // beyond the run), found a word at a time.
+    const std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    for (std::uint64_t w : g.run_words) {
+        std::uint64_t x = w ^ (ones * hyphen_code);
+        if ((x - ones) & ~x & highs)
+            return true;
+    }
+    return false;
+}
+
+bool is_letter(unsigned c)
+{
+    return ((c | 32) >= 'a' && (c | 32) <= 'z');
+}
+
+bool is_capital(unsigned c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+
+unsigned code_at(const held_glyph &g, unsigned k)
+{
+    return g.run_len ? g.run_codes()[k] : unsigned(g.code);
+}
+
+unsigned code_count(const held_glyph &g)
+{
+    return g.run_len ? g.run_len : 1;
+}
+
+} // namespace
+
+// The adaptive mode, at the end of each page.
+//
+// Lines: a glyph starts a new line when the baseline it stands on lies at
+// least 0.9 of the larger font size away from the line's, the baseline of a
+// raised operator or radical being estimated from its shape (so that a
+// line that starts with one is a line of its own), and when the box that
+// holds the line has been left: TeX sets every box between a push and a
+// pop, so a glyph reached from below the depth of the line's first glyph
+// (or, for a first glyph that stands on another's line, from below the
+// depth it was reached from) is in another line. Inside that box, a glyph that leaves
+// the box of the glyph before and moves back to before it starts a line
+// too (the rows of a table), unless it is stacked over or under it (an
+// upper limit first in a line, then its operator; the subscript after the
+// superscript of an integral): it ends less than that glyph's width ahead
+// of it and lies less than twice that distance away; a big operator met
+// that way gives the line its baseline. Material nested deeper (limits, fractions, scripts) stays in
+// its line.
+//
+// Word spaces: a gap of at least the font's tight_space, measured for a
+// formula's letters after the italic correction of the glyph before; the
+// gap before an accented letter is measured to the letter, not to its
+// accent (whose kern TeX merges with the space before it). A raised mark
+// in a smaller text font (a footnote's mark) is set apart from the text
+// before it, and, at the start of a line or after a space, from the text on
+// the baseline after it. A move back of 0.9 quad (as in the classic mode),
+// or to before the glyph before, is a word space.
+void spacing::lay_out_page()
+{
+    std::size_t n = held_.size();
+    if (n == 0)
+        return;
+    baseline_.resize(n);
+    line_start_.clear();
+    // The line of the glyph before: its baseline, its largest vertical
+    // threshold and the stack depth of the box that holds it (one above
+    // where its first glyph was reached from).
+    std::int64_t base = carried_.base, limit = carried_.limit;
+    unsigned box_depth = 0;
+    // Whether the page's first glyph starts a line, as against the last
+    // line of the page before (or the top of the first page).
+    bool first_breaks = false;
+    for (std::size_t i = 0; i < n; i++) {
+        const held_glyph &g = held_[i];
+        std::int64_t own = own_baseline(g);
+        // An upper limit stands on the line of the big operator under it, a
+        // mark on the line of the larger text after it.
+        if (i + 1 < n && !hangs(g)) {
+            const held_glyph &next = held_[i + 1];
+            if ((hangs(next) && overlaps(g, next)) ||
+                (g.f && next.f && next.f->scaled_size > g.f->scaled_size && next.h >= g.h && above(g, next)))
+                own = own_baseline(next);
+        }
+        std::int64_t vert = vert_space_of(g);
+        std::int64_t t = limit > vert ? limit : vert;
+        std::int64_t dist = distance(own, base);
+        bool starts = i == 0;
+        if (starts) {
+            first_breaks = dist >= t && dist > 0;
+        } else {
+            const held_glyph &p = held_[i - 1];
+            if (dist >= t && dist > 0) {
+                // Glyphs of one box with nothing pushed or popped between
+                // them share a baseline in what TeX writes: where they do
+                // not, the DVI file has no boxes to go by.
+                bool same_box = g.floor == g.depth && g.depth == p.depth;
+                if (g.floor < box_depth || (same_box && distance(g.v, p.v) >= t)) {
+                    starts = true;
+                } else if (g.floor < p.depth && g.h < last_start(p)) {
+                    // Stacked: it ends less than the width of the glyph
+                    // before ahead of it, or under it.
+                    std::int64_t width = std::int64_t(p.end_h) - last_start(p);
+                    bool stacked = last_start(p) - g.end_h < width && dist < 2 * t;
+                    if (!stacked)
+                        starts = true;
+                    else if (hangs(g))
+                        base = own;
+                }
+            }
+        }
+        if (starts) {
+            line_start_.push_back(std::uint32_t(i));
+            base = own;
+            limit = vert;
+            // A line's box holds its first glyph; one that stands on the
+            // line of another glyph (a limit, a mark, a raised operator)
+            // may be nested deeper, and the box lies above where it was
+            // reached from.
+            box_depth = own == g.v ? g.depth : g.floor + 1u;
+        } else if (vert > limit) {
+            limit = vert;
+        }
+        baseline_[i] = std::int32_t(base);
+    }
+
+    // The page's running head and footer, as line numbers (none: past the
+    // last line).
+    std::size_t lines = line_start_.size();
+    std::size_t head = lines, foot = lines;
+    find_margins(head, foot);
+
+    std::size_t line = 0;
+    // Whether the glyphs on the baseline of the glyph before began after a
+    // line break or a space.
+    bool group_apart = false;
+    for (std::size_t i = 0; i < n; i++) {
+        const held_glyph &g = held_[i];
+        unsigned symbol = no_symbol;
+        bool line_starts = line < line_start_.size() && line_start_[line] == i;
+        if (line_starts)
+            line++;
+        // line - 1 is the glyph's line.
+        bool margin = line - 1 == head || line - 1 == foot;
+        if (margin && !track_origins_)
+            continue;
+        const held_glyph *before = i > 0 ? &held_[i - 1] : carried_.glyph.f ? &carried_.glyph : nullptr;
+        if (line_starts && (i > 0 || first_breaks)) {
+            symbol = sym_newline;
+            if (i > 0 && keeps_line_end_hyphen(i))
+                steps_.feed(sym_start);
+        } else if (before && before->f == g.f && before->v == g.v && g.h >= before->end_h && text_font(g)) {
+            // Mostly the glyph follows one of its font on its baseline:
+            // then only the gap decides (measured to the letter under an
+            // accent, if the glyph is one).
+            std::int64_t start = g.h;
+            bool next_in_line = i + 1 < n && !(line < line_start_.size() && line_start_[line] == i + 1);
+            if (next_in_line && held_[i + 1].h < start && accent_over(g, held_[i + 1]))
+                start = held_[i + 1].h;
+            if (start - before->end_h >= g.f->adaptive->tight_space)
+                symbol = sym_wordspace;
+        } else if (before) {
+            const held_glyph &p = *before;
+            if (!accent_over(p, g)) {
+                std::int64_t start = g.h;
+                bool next_in_line = i + 1 < n && !(line < line_start_.size() && line_start_[line] == i + 1);
+                if (next_in_line && accent_over(g, held_[i + 1]) && held_[i + 1].h < start)
+                    start = held_[i + 1].h;
+                std::int64_t dh = start - p.end_h;
+                std::int32_t tight = std::min(tight_space_of(p), tight_space_of(g));
+                bool back = (g.f && dh <= -std::int64_t(g.f->back_space)) ||
+                            (p.f && dh <= -std::int64_t(p.f->back_space));
+                if (back || g.h < p.h || dh - formula_italic(p) >= tight)
+                    symbol = sym_wordspace;
+                else if (text_font(p) && text_font(g) && g.f->scaled_size != p.f->scaled_size) {
+                    // A mark after text, or one that stands apart before it.
+                    if (g.f->scaled_size < p.f->scaled_size ? above(g, p) : group_apart && above(p, g))
+                        symbol = sym_wordspace;
+                }
+            }
+        }
+        if (!before || g.v != before->v)
+            group_apart = symbol != no_symbol;
+        if (track_origins_) {
+            note_origin(g.f, g.h, g.v, symbol);
+            if (margin)
+                origin_.breaks |= break_margin;
+        }
+        if (symbol != no_symbol)
+            steps_.feed(symbol);
+        if (text_font(g) && has_hyphen(g))
+            note_compounds(i);
+        feed_held(g);
+    }
+    carried_.glyph = held_[n - 1];
+    carried_.base = baseline_[n - 1];
+    carried_.limit = limit;
+    held_.clear();
+}
+
+namespace {
+
+bool is_digit(unsigned code)
+{
+    return code >= '0' && code <= '9';
+}
+
+} // namespace
+
+spacing::line_look spacing::look_of_line(std::size_t line) const
+{
+    std::size_t from = line_start_[line];
+    std::size_t to = line + 1 < line_start_.size() ? line_start_[line + 1] : held_.size();
+    line_look look;
+    std::uint64_t key = 0xcbf29ce484222325ull, digit_key = key;
+    auto add = [&](const held_glyph &g, unsigned code) {
+        if (is_digit(code)) {
+            look.digits++;
+            digit_key = (digit_key ^ code) * 0x100000001b3ull;
+            return;
+        }
+        look.others++;
+        for (std::uint64_t part : {std::uint64_t(g.f ? g.f->id : 0xFFFFFFFFu), std::uint64_t(code)})
+            key = (key ^ part) * 0x100000001b3ull;
+    };
+    for (std::size_t i = from; i < to; i++) {
+        const held_glyph &g = held_[i];
+        if (g.run_len == 0)
+            add(g, unsigned(g.code));
+        for (unsigned k = 0; k < g.run_len; k++)
+            add(g, g.run_codes()[k]);
+    }
+    look.key = key;
+    look.digit_key = digit_key;
+    look.baseline = baseline_[from];
+    return look;
+}
+
+// Running heads and footers: the first and the last line of a page, when
+// they stand further from the line next to them than that line from the
+// one after it, and when they are a page number alone (digits) or, but for
+// their digits, the same as the first or last line of one of the pages
+// before, with other digits (the page number) or, without digits, standing
+// twice as far. What the pages before had is remembered here.
+void spacing::find_margins(std::size_t &head, std::size_t &foot)
+{
+    std::size_t lines = line_start_.size();
+    if (lines < 3)
+        return;
+    line_look first = look_of_line(0), second = look_of_line(1), third = look_of_line(2);
+    line_look last = look_of_line(lines - 1), before_last = look_of_line(lines - 2),
+              third_last = look_of_line(lines - 3);
+    // 10 for a line set apart from the others, 20 for one twice as far.
+    auto apart = [](const line_look &outer, const line_look &near, const line_look &inner) {
+        std::int64_t gap = distance(outer.baseline, near.baseline), usual = distance(near.baseline, inner.baseline);
+        return gap * 10 >= usual * 20 ? 20 : gap * 10 > usual * 13 ? 10 : 0;
+    };
+    auto repeats = [](const line_look &l, int far, const line_look (&seen)[margin_memory]) {
+        if (l.others == 0)
+            return l.digits > 0;
+        for (const line_look &s : seen)
+            if (s.others > 0 && s.key == l.key && (l.digits > 0 ? s.digit_key != l.digit_key : far == 20))
+                return true;
+        return false;
+    };
+    int head_apart = apart(first, second, third), foot_apart = apart(last, before_last, third_last);
+    if (head_apart && repeats(first, head_apart, recent_heads_))
+        head = 0;
+    if (foot_apart && repeats(last, foot_apart, recent_feet_))
+        foot = lines - 1;
+    for (unsigned k = margin_memory - 1; k > 0; k--) {
+        recent_heads_[k] = recent_heads_[k - 1];
+        recent_feet_[k] = recent_feet_[k - 1];
+    }
+    recent_heads_[0] = first;
+    recent_feet_[0] = last;
+}
+
+// The letters of text fonts next to position k of held glyph i, going back
+// (step -1) or on (step 1) over glyphs that follow one another without a
+// space, within the line that starts at line_from and ends before line_to.
+std::string spacing::letters_from(std::size_t i, int k, int step, std::size_t line_from,
+                                  std::size_t line_to) const
+{
+    std::string letters;
+    for (;;) {
+        const held_glyph &g = held_[i];
+        if (!text_font(g))
+            break;
+        for (; k >= 0 && k < int(code_count(g)); k += step) {
+            unsigned c = code_at(g, unsigned(k));
+            if (!is_letter(c) || letters.size() >= 64)
+                return step < 0 ? std::string(letters.rbegin(), letters.rend()) : letters;
+            letters += char(c);
+        }
+        std::size_t j = step < 0 ? i - 1 : i + 1;
+        if ((step < 0 && i == line_from) || (step > 0 && j >= line_to))
+            break;
+        const held_glyph &a = step < 0 ? held_[j] : g, &b = step < 0 ? g : held_[j];
+        if (std::int64_t(b.h) - a.end_h >= std::min(tight_space_of(a), tight_space_of(b)) || b.h < a.h)
+            break;
+        i = j;
+        k = step < 0 ? int(code_count(held_[i])) - 1 : 0;
+    }
+    return step < 0 ? std::string(letters.rbegin(), letters.rend()) : letters;
+}
+
+// The line of held glyph i: its first glyph and the one after its last.
+std::pair<std::size_t, std::size_t> spacing::line_around(std::size_t i) const
+{
+    auto next = std::upper_bound(line_start_.begin(), line_start_.end(), std::uint32_t(i));
+    std::size_t to = next == line_start_.end() ? held_.size() : *next;
+    return {*(next - 1), to};
+}
+
+// Compounds written with a hyphen inside a line, such as "general-purpose",
+// remembered so that the same compound broken at its hyphen keeps it.
+void spacing::note_compounds(std::size_t i)
+{
+    const held_glyph &g = held_[i];
+    std::pair<std::size_t, std::size_t> line = line_around(i);
+    for (unsigned k = 0; k < code_count(g); k++) {
+        if (code_at(g, k) != hyphen_code)
+            continue;
+        std::string before = letters_from(i, int(k) - 1, -1, line.first, line.second);
+        std::string after = letters_from(i, int(k) + 1, 1, line.first, line.second);
+        if (!before.empty() && !after.empty() && compounds_.size() < compound_limit)
+            compounds_.insert(before + "-" + after);
+    }
+}
+
+// Whether the hyphen that ends the line before glyph i (which starts a
+// line) belongs to the word: between capitals, when a small letter or no
+// letter follows the second (MS-Windows, CTRL-W; a word in capitals is
+// hyphenated as any other), or in a compound written with its hyphen
+// elsewhere. (Before a capital after a small letter the tables keep it.)
+bool spacing::keeps_line_end_hyphen(std::size_t i) const
+{
+    const held_glyph &p = held_[i - 1];
+    unsigned last = code_count(p) - 1;
+    if (!text_font(p) || code_at(p, last) != hyphen_code)
+        return false;
+    std::pair<std::size_t, std::size_t> before_line = line_around(i - 1), line = line_around(i);
+    std::string before = letters_from(i - 1, int(last) - 1, -1, before_line.first, before_line.second);
+    std::string after = letters_from(i, 0, 1, line.first, line.second);
+    if (before.empty() || after.empty())
+        return false;
+    if (is_capital(before.back()) && is_capital(after[0]) && (after.size() == 1 || !is_capital(after[1])))
+        return true;
+    return compounds_.count(before + "-" + after) != 0;
+}
+
+void spacing::feed_held(const held_glyph &g)
+{
+    if (g.run_len > 0) {
+        wordsift::glyph_run r;
+        r.codes = g.run_codes();
+        r.len = g.run_len;
+        r.lo = g.run_words[0];
+        r.hi = g.run_words[1];
+        runs_.set(*g.f, r, g.h);
+    } else if (g.f && g.code >= 0 && g.code <= 255) {
+        if (track_origins_) {
+            origin_.advance = g.moved ? std::int32_t(std::uint32_t(g.end_h) - std::uint32_t(g.h)) : 0;
+            origin_sink_->glyph_placed(origin_);
+        }
+        feed_glyph_symbols(steps_, *g.f, unsigned(g.code));
+    }
 }
 
 } // namespace wordsift

@@ -10,8 +10,43 @@
 #include "sink.h"
 
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace wordsift {
+
+// How word spaces and line breaks are found.
+enum class spacing_mode {
+    // From fixed thresholds: a word space where the gap reaches the font's
+    // space less its shrink, a line break where the vertical move reaches
+    // 0.9 of its size.
+    classic,
+    // From what TeX did on the page: see spacing::lay_out_page.
+    adaptive,
+};
+
+// A glyph, or a run of glyphs in one font, held until its page ends (the
+// adaptive mode).
+struct held_glyph {
+    const font *f;
+    std::int32_t h, v;
+    std::int32_t end_h;      // h plus the width(s), moved or not
+    std::int32_t code;       // a glyph's code
+    // A run's codes as the reader loaded them: in file order, zero beyond
+    // its length (the key of the remembered runs).
+    std::uint64_t run_words[2];
+    // The depth of the DVI position stack at the glyph, and the least depth
+    // since the glyph before: TeX puts each box in a push and pop, so a
+    // glyph of another line comes after a pop out of the line's box.
+    std::uint16_t depth, floor;
+    std::uint8_t run_len;    // a run's length; 0 for a glyph
+    bool moved;              // the glyph moved h (set_char rather than put_char)
+
+    const unsigned char *run_codes() const { return reinterpret_cast<const unsigned char *>(run_words); }
+};
 
 class spacing {
 public:
@@ -19,7 +54,9 @@ public:
     // origin_sink: a sink that wants origins, for which origin is kept up to
     // date and which is told of each glyph placed; null for any other.
     spacing(learnt_steps &steps, glyph_runs &runs, page_state &page, text_origin &origin, text_sink *origin_sink,
-            reporter &report, bool verbose);
+            reporter &report, bool verbose, spacing_mode mode = spacing_mode::classic);
+
+    spacing_mode mode() const { return mode_; }
 
     // START, before the first page.
     void start() { steps_.feed(sym_start); }
@@ -61,6 +98,52 @@ public:
         return h;
     }
 
+    // The adaptive mode's glyph and glyph_run: the glyphs are held until
+    // the page ends, when spaces and line breaks are decided from the whole
+    // of each line.
+    // depth: that of the DVI position stack.
+    std::int32_t held_glyph_at(const font *f, std::int32_t n, std::int32_t h, std::int32_t v, bool move, int depth)
+    {
+        held_.emplace_back();
+        held_glyph &g = held_.back();
+        note_depth(g, depth);
+        g.f = f;
+        g.h = h;
+        g.v = v;
+        g.code = n;
+        g.run_len = 0;
+        g.moved = move;
+        std::int32_t width = f && n >= 0 && n <= 255 ? f->width[n] : 0;
+        g.end_h = dvi_add(h, width);
+        return move ? g.end_h : h;
+    }
+    std::int32_t held_run_at(const font &f, const wordsift::glyph_run &r, std::int32_t h, std::int32_t v, int depth)
+    {
+        held_.emplace_back();
+        held_glyph &g = held_.back();
+        note_depth(g, depth);
+        g.f = &f;
+        g.h = h;
+        g.v = v;
+        g.code = 0;
+        g.run_len = std::uint8_t(r.len);
+        g.moved = true;
+        g.run_words[0] = r.lo;
+        g.run_words[1] = r.hi;
+        std::int32_t width = 0;
+        for (unsigned k = 0; k < r.len; k++)
+            width = dvi_add(width, f.width[r.codes[k]]);
+        g.end_h = dvi_add(h, width);
+        return g.end_h;
+    }
+
+    // A pop has left the DVI position stack this deep (the adaptive mode).
+    void popped(int depth)
+    {
+        if (depth < floor_)
+            floor_ = depth;
+    }
+
     // The preamble's units and magnification, kept on the page record.
     void units(std::int32_t num, std::int32_t den, std::int32_t mag)
     {
@@ -73,7 +156,7 @@ public:
     // postamble.
     void page_start(const std::int32_t counts[10], std::int32_t h, std::int32_t v);
     void page_end();
-    void end_of_document() { steps_.end_of_input(); }
+    void end_of_document();
 
     // The pages begun so far.
     std::uint32_t pages() const { return page_.record.index; }
@@ -117,6 +200,29 @@ private:
 
     void note_origin(const font *f, std::int32_t h, std::int32_t v, unsigned symbol);
 
+    void lay_out_page();
+    void note_depth(held_glyph &g, int depth)
+    {
+        g.depth = std::uint16_t(depth);
+        g.floor = std::uint16_t(floor_ < depth ? floor_ : depth);
+        floor_ = depth;
+    }
+    void feed_held(const held_glyph &g);
+    // What a line of the held page shows, to find running heads and
+    // footers: a key of its glyphs but digits, how many digits and other
+    // glyphs it has, and its baseline.
+    struct line_look {
+        std::uint64_t key = 0, digit_key = 0;
+        unsigned digits = 0, others = 0;
+        std::int64_t baseline = 0;
+    };
+    line_look look_of_line(std::size_t line) const;
+    void find_margins(std::size_t &head, std::size_t &foot);
+    std::string letters_from(std::size_t i, int k, int step, std::size_t line_from, std::size_t line_to) const;
+    std::pair<std::size_t, std::size_t> line_around(std::size_t i) const;
+    void note_compounds(std::size_t i);
+    bool keeps_line_end_hyphen(std::size_t i) const;
+
     // Whether the origins of text are kept up to date: only a sink that
     // wants them pays for them.
     bool track_origins_;
@@ -130,6 +236,26 @@ private:
     std::int32_t last_h_ = 0, last_v_ = 0;
     const font *last_font_ = nullptr;
     unsigned pending_breaks_ = 0;
+    spacing_mode mode_;
+    // The adaptive mode: the glyphs of the page so far, and each one's
+    // estimated line baseline.
+    std::vector<held_glyph> held_;
+    std::vector<std::int32_t> baseline_;
+    std::vector<std::uint32_t> line_start_;
+    int floor_ = 0;
+    // Compounds seen written with their hyphen inside a line (their letters
+    // around it), up to a limit.
+    static constexpr std::size_t compound_limit = 1 << 16;
+    std::unordered_set<std::string> compounds_;
+    // The first and last lines of the pages before.
+    static constexpr unsigned margin_memory = 4;
+    line_look recent_heads_[margin_memory] = {}, recent_feet_[margin_memory] = {};
+    // The last glyph of the page before (no font: none yet), and its line's
+    // baseline and vertical threshold.
+    struct {
+        held_glyph glyph{};
+        std::int64_t base = 0, limit = 0;
+    } carried_;
 };
 
 } // namespace wordsift

@@ -20,21 +20,88 @@ namespace wordsift {
 
 namespace {
 
-bool letter(unsigned char c)
+// The code point of the UTF-8 sequence at text[i], and its length (a byte
+// that starts no valid sequence counts as a letter of its own, so that
+// text in other encodings is still parted at ASCII).
+char32_t code_point(const std::string &text, std::size_t i, std::size_t &len)
 {
-    return std::isalpha(c) || c >= 0x80;
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    len = 1;
+    if (c < 0xC0)
+        return c < 0x80 ? c : 0xFFFD;
+    std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    char32_t cp = c & (0x3F >> (n - 1));
+    for (std::size_t k = 1; k < n; k++) {
+        if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+            return 0xFFFD;
+        cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    }
+    len = n;
+    return cp;
 }
 
-} // namespace
-
-namespace {
-
-bool has_letter(const std::string &text)
+bool letter(char32_t cp)
 {
-    for (char c : text)
-        if (letter(static_cast<unsigned char>(c)))
-            return true;
-    return false;
+    if (cp < 0x80)
+        return std::isalpha(static_cast<int>(cp)) != 0;
+    if (cp < 0xC0 || cp == 0xD7 || cp == 0xF7)
+        return false;   // Latin-1 signs and punctuation
+    // General punctuation, currency, letterlike and other signs, arrows,
+    // mathematical operators, ... and CJK punctuation.
+    if ((cp >= 0x2000 && cp < 0x2C00) || (cp >= 0x3000 && cp < 0x3040))
+        return false;
+    return true;   // other scripts, ligatures such as U+FB01, and bytes not UTF-8
+}
+
+bool apostrophe(char32_t cp)
+{
+    return cp == '\'' || cp == 0x2019;
+}
+
+// A word of a URL or a mail address is no word of the language.
+bool address(const std::string &text)
+{
+    return text.find("://") != std::string::npos || text.find("www.") != std::string::npos ||
+           text.find('@') != std::string::npos;
+}
+
+// The checker's words in text, in order: runs of letters with apostrophes
+// between letters (a typographic apostrophe becomes '); and whether text
+// ends in a hyphen right after the last of them.
+std::vector<std::string> words_of(const std::string &text, bool &hyphen_end)
+{
+    std::vector<std::string> words;
+    hyphen_end = false;
+    if (address(text))
+        return words;
+    std::string word;
+    bool after_letter = false, pending_apostrophe = false;
+    std::size_t len;
+    for (std::size_t i = 0; i < text.size(); i += len) {
+        char32_t cp = code_point(text, i, len);
+        hyphen_end = false;
+        if (letter(cp)) {
+            if (pending_apostrophe)
+                word += '\'';
+            pending_apostrophe = false;
+            word.append(text, i, len);
+            after_letter = true;
+            continue;
+        }
+        if (apostrophe(cp) && after_letter && !pending_apostrophe) {
+            pending_apostrophe = true;
+            continue;
+        }
+        if (!word.empty())
+            words.push_back(word);
+        hyphen_end = (cp == '-' || cp == 0x2010) && after_letter && !pending_apostrophe;
+        word.clear();
+        after_letter = pending_apostrophe = false;
+    }
+    if (!word.empty())
+        words.push_back(word);
+    // Only a hyphen that ends the text continues the word.
+    return words;
 }
 
 } // namespace
@@ -46,46 +113,36 @@ void spelling_words::add(const typeset_line &line)
     // footnotes at the foot of a column) or without letters (a page
     // number) are passed over.
     bool joining = false;
+    bool hyphen_end = false;
+    std::vector<std::vector<std::string>> parts(line.words.size());
+    for (std::size_t k = 0; k < line.words.size(); k++)
+        parts[k] = words_of(line.words[k].text, hyphen_end);
     if (pending_) {
-        const typeset_word *first = nullptr;
-        for (const typeset_word &w : line.words)
-            if (!first && has_letter(w.text))
-                first = &w;
-        if (first && std::fabs(first->font_size - pending_size_) < 0.01) {
+        for (std::size_t k = 0; k < line.words.size() && !joining; k++) {
+            if (parts[k].empty())
+                continue;
+            if (std::fabs(line.words[k].font_size - pending_size_) >= 0.01)
+                break;
             joining = true;
             pending_ = false;
         }
     }
     for (std::size_t k = 0; k < line.words.size(); k++) {
-        const std::string &t = line.words[k].text;
-        // Runs of letters, with apostrophes between letters; anything else
-        // (a hyphen within a word too) parts words.
-        std::size_t i = 0, end = std::string::npos;
-        while (i < t.size()) {
-            while (i < t.size() && !letter(static_cast<unsigned char>(t[i])))
-                i++;
-            if (i == t.size())
-                break;
-            end = i;
-            while (end < t.size() &&
-                   (letter(static_cast<unsigned char>(t[end])) ||
-                    (t[end] == '\'' && end + 1 < t.size() && letter(static_cast<unsigned char>(t[end + 1])))))
-                end++;
-            if (joining)
-                words[pending_word_].text += t.substr(i, end - i);
-            else
-                words.push_back({t.substr(i, end - i), line.words[k].file, line.words[k].line, line.page.index});
+        for (const std::string &w : parts[k]) {
+            if (joining) {
+                spelled_word &first = words[pending_word_];
+                first.hyphenated = first.text + "-" + w;
+                first.text += w;
+            } else
+                words.push_back({w, line.words[k].file, line.words[k].line, line.page.index, {}});
             joining = false;
-            i = end;
         }
-        joining = false;
-        // A line that ends in a word part and a hyphen goes on later.
-        if (k + 1 == line.words.size() && line.ended && end != std::string::npos && end + 1 == t.size() &&
-            t[end] == '-' && !words.empty()) {
-            pending_ = true;
-            pending_word_ = words.size() - 1;
-            pending_size_ = line.words[k].font_size;
-        }
+    }
+    // A line that ends in a word part and a hyphen goes on later.
+    if (!line.words.empty() && line.ended && hyphen_end && !parts.back().empty()) {
+        pending_ = true;
+        pending_word_ = words.size() - 1;
+        pending_size_ = line.words.back().font_size;
     }
 }
 
@@ -169,10 +226,11 @@ std::set<std::string> misspelled(const std::set<std::string> &words, const spell
     lseek(in.fd, 0, SEEK_SET);
 
     std::vector<std::string> args = {settings.program};
+    // The text is UTF-8 with the shipped output tables.
     if (pipe_mode)
-        args.insert(args.end(), {"-a", "--lang=" + settings.language, "--sug-mode=ultra"});
+        args.insert(args.end(), {"-a", "--lang=" + settings.language, "--sug-mode=ultra", "--encoding=utf-8"});
     else
-        args.insert(args.end(), {"-L", "-d", settings.language});
+        args.insert(args.end(), {"-L", "-i", "UTF-8", "-d", settings.language});
     std::vector<char *> argv;
     for (std::string &a : args)
         argv.push_back(&a[0]);
@@ -201,7 +259,8 @@ std::set<std::string> misspelled(const std::set<std::string> &words, const spell
     if (!reason.empty())
         reason = " (" + reason + ")";
     if (!WIFEXITED(status) || WEXITSTATUS(status) == 127)
-        fail(spell_checker_missing, "Spell checker `" + settings.program + "' could not run: install the Debian package " + package);
+        fail(spell_checker_missing,
+             "Spell checker `" + settings.program + "' could not run: install the Debian package " + package);
     if (WEXITSTATUS(status) != 0 || (pipe_mode && answers.empty()))
         fail(spell_checker_missing, "Spell checker `" + settings.program + "' has no dictionary for `" +
                                         settings.language + "'" + reason + ": install the Debian package " +

@@ -17,6 +17,9 @@ struct spelled_word {
     std::string file;          // source file, empty when not known
     int line = 0;              // source line
     std::uint32_t page = 0;    // physical page
+    // A word joined at a line-end hyphen, with the hyphen: right when
+    // either form is (the hyphen of a compound looks like TeX's own).
+    std::string hyphenated;
 };
 
 // Gathers the words of the lines handed to it. A word that ends a line

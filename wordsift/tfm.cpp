@@ -143,4 +143,65 @@ tfm_metrics decode_tfm(const unsigned char *bytes, std::size_t size, const tfm_r
     return m;
 }
 
+tfm_shapes decode_tfm_shapes(const unsigned char *bytes, std::size_t size, const tfm_request &r)
+{
+    tfm_shapes s;
+    auto word = [&](long index) -> std::int32_t {
+        std::size_t at = std::size_t(index) * 4;
+        if (index < 0 || at + 4 > size)
+            return 0;
+        return static_cast<std::int32_t>((std::uint32_t(bytes[at]) << 24) | (std::uint32_t(bytes[at + 1]) << 16) |
+                                         (std::uint32_t(bytes[at + 2]) << 8) | bytes[at + 3]);
+    };
+    if (size < 24)
+        return s;
+    unsigned len[12];
+    for (int i = 0; i < 12; i++)
+        len[i] = (unsigned(bytes[2 * i]) << 8) | bytes[2 * i + 1];
+    unsigned lh = len[1], nw = len[4], nh = len[5], nd = len[6], ni = len[7], nl = len[8], nk = len[9], ne = len[10],
+             np = len[11];
+    int bc = int(len[2]), ec = int(len[3]);
+    if (ec > 255 || bc > ec)
+        return s;
+    double factor = r.scaled_size * tfm_conversion(r.dvi_num, r.dvi_den) / 65536.0;
+    auto scaled = [&](std::int32_t fix) { return trunc_to_int32(fix * factor + 0.5); };
+
+    long char_base = 6 + long(lh);
+    long height_base = char_base + (ec - bc + 1) + long(nw);
+    long depth_base = height_base + long(nh);
+    long italic_base = depth_base + long(nd);
+    long lig_base = italic_base + long(ni);
+    long kern_base = lig_base + long(nl);
+    long param_base = kern_base + long(nk) + long(ne);
+    for (int c = bc; c <= ec; c++) {
+        std::uint32_t info = std::uint32_t(word(char_base + c - bc));
+        unsigned hi = (info >> 20) & 15, di = (info >> 16) & 15, ii = (info >> 10) & 63;
+        if (hi < nh)
+            s.height[c] = scaled(word(height_base + hi));
+        if (di < nd)
+            s.depth[c] = scaled(word(depth_base + di));
+        if (ii < ni)
+            s.italic[c] = scaled(word(italic_base + ii));
+    }
+    for (unsigned i = 0; i < nl; i++) {
+        std::uint32_t step = std::uint32_t(word(lig_base + long(i)));
+        unsigned skip = step >> 24, op = (step >> 8) & 255, remainder = step & 255;
+        if (skip <= 128 && op >= 128) {
+            unsigned k = 256 * (op - 128) + remainder;
+            if (k < nk) {
+                std::int32_t kern = scaled(word(kern_base + long(k)));
+                if (kern > s.max_kern)
+                    s.max_kern = kern;
+            }
+        }
+    }
+    if (np >= 2)
+        s.space = scaled(word(param_base + 1));
+    if (np >= 6)
+        s.quad = scaled(word(param_base + 5));
+    if (np >= 22)
+        s.axis_height = scaled(word(param_base + 21));
+    return s;
+}
+
 } // namespace wordsift

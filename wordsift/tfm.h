@@ -49,6 +49,24 @@ double tfm_conversion(std::int32_t dvi_num, std::int32_t dvi_den);
 tfm_metrics decode_tfm(const unsigned char *bytes, std::size_t size, const tfm_request &request,
                        const std::string &path);
 
+// What the adaptive spacing needs of a font besides its widths, in DVI
+// units at the size requested: heights, depths and italic corrections of
+// its characters, its interword space and quad, and the largest positive
+// kern of its lig/kern program (the largest gap that can occur inside a
+// word). Read without checks of its own: a part the file lacks is left at 0.
+struct tfm_shapes {
+    std::int32_t height[256] = {};
+    std::int32_t depth[256] = {};
+    std::int32_t italic[256] = {};
+    std::int32_t space = 0;
+    std::int32_t quad = 0;
+    std::int32_t axis_height = 0;   // parameter 22 of a math symbol font, else 0
+    std::int32_t max_kern = 0;
+};
+
+// The shapes of a TFM file that decode_tfm has accepted for the same request.
+tfm_shapes decode_tfm_shapes(const unsigned char *bytes, std::size_t size, const tfm_request &request);
+
 // Truncation toward zero of a file-controlled value, saturated to the
 // 32-bit range (a NaN gives 0), so that no value can leave the range.
 std::int32_t trunc_to_int32(double value);

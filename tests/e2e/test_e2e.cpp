@@ -389,4 +389,128 @@ TEST(Install, ConverterFindsItsTableInTheLocalTeXTree)
     EXPECT_NE(missing.rc, 0);
 }
 
+// The adaptive spacing (--spacing=adaptive), on the documents where fixed
+// thresholds fail; each comment says what the classic mode gives.
+struct adaptive_case {
+    const char *name;
+    const char *engine;   // "tex" (plain) or "latex"
+    const char *source;   // the whole document
+    const char *expected;
+};
+
+void PrintTo(const adaptive_case &c, std::ostream *os) { *os << c.name; }
+
+class AdaptiveSpacing : public ::testing::TestWithParam<adaptive_case> {};
+
+// Whether kpathsea finds a TeX input file (a class or package), so that a
+// document that needs one is skipped where it is missing.
+bool have_tex_file(const std::string &name)
+{
+    run_result r = run_command({program_path("kpsewhich"), name});
+    return r.rc == 0 && !r.out.empty();
+}
+
+TEST_P(AdaptiveSpacing, GivesTheTypesetText)
+{
+    const adaptive_case &c = GetParam();
+    if (program_path(c.engine) == c.engine)
+        GTEST_SKIP() << c.engine << " is not installed";
+    if (std::string(c.engine) == "latex" && !have_tex_file("article.cls"))
+        GTEST_SKIP() << "LaTeX's article class is not installed";
+    std::string dvi = typeset("adaptive_" + std::string(c.name), c.engine, c.source);
+    run_result r = sift(dvi, {"--spacing=adaptive"});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shipped, AdaptiveSpacing,
+    ::testing::Values(
+        // \raggedright's \spaceskip is a third of an em of the roman font,
+        // narrower than the typewriter font's space: "--->Rosensindrot,".
+        adaptive_case{"raggedright_tt", "tex",
+                      "\\nopagenumbers {\\raggedright\\tt ---> Rosen sind rot, Veilchen blau.\\par}\\bye",
+                      "---> Rosen sind rot, Veilchen blau.\n\f"},
+        // A typewriter font whose spaces were made to shrink: "onetwothreefour".
+        adaptive_case{"stretchable_tt", "tex",
+                      "\\nopagenumbers \\overfullrule=0pt\n"
+                      "{\\tt\\fontdimen4\\font=.33em \\hbox spread -5pt{one two three four}}\\bye",
+                      "one two three four\n\f"},
+        // Verbatim-like lines with 4 pt spaces between 6.2 pt glyphs.
+        adaptive_case{"narrow_tt_spaces", "tex",
+                      "\\nopagenumbers \\font\\bigtt=cmtt12\n"
+                      "{\\bigtt\\spaceskip=4pt int main(void) return 0;\\par}\\bye",
+                      "int main(void) return 0;\n\f"},
+        // Spaces after capitals (space factor 999) fully shrunk fall just
+        // below the font's space less its shrink: "ALLCAPITALLETTERSHERE.".
+        adaptive_case{"capitals_shrunk", "tex",
+                      "\\nopagenumbers \\overfullrule=0pt \\hbox spread -10pt{ALL CAPITAL LETTERS HERE.}\\bye",
+                      "ALL CAPITAL LETTERS HERE.\n\f"},
+        // The letters of a formula stay together; a thin space after an
+        // operator name is a space: "a b c , m c 2, f ( x ) and det K ,
+        // liminf x , a mod 256.".
+        adaptive_case{"formula_letters", "tex",
+                      "\\nopagenumbers $abc$, $mc^2$, $f(x)$ and $\\det K$, $\\liminf x$, $a \\bmod 256$.\\bye",
+                      "abc, mc2, f(x) and det K, lim inf x, a mod 256.\n\f"},
+        // TeX merges the space before an accented letter with the accent's
+        // kern: "andångström, elíndice".
+        adaptive_case{"space_before_accent", "tex",
+                      "\\nopagenumbers and \\aa ngstr\\\"om, el \\'{\\i}ndice\\bye",
+                      "and ångström, el índice\n\f"},
+        // Lines that start with a raised radical, sum or integral are lines
+        // of their own, and the limits stay in them: "Text before. √ x root.
+        // / n∑ / i =1 / x i sum. / ∫ 1 / 0 / f integral.".
+        adaptive_case{"raised_line_starts", "tex",
+                      "\\nopagenumbers \\parindent=0pt Text before.\\par $\\sqrt{x}$ root.\\par\n"
+                      "$\\displaystyle\\sum_{i=1}^n x_i$ sum.\\par $\\displaystyle\\int_0^1 f$ integral.\\bye",
+                      "Text before.\n√x root.\nn∑i=1 xi sum.\n∫1 0 f integral.\n\f"},
+        // Footnote marks, in the text and before the note, in a minipage
+        // too: "The note1 here. Sanaa / aTämä. / 1The program.".
+        adaptive_case{"footnote_marks", "latex",
+                      "\\documentclass{article}\\pagestyle{empty}\\usepackage[T1]{fontenc}\n"
+                      "\\begin{document}\\noindent The note\\footnote{The program.} here.\n"
+                      "\\begin{minipage}{3in}Sana\\footnote{T\\\"am\\\"a.}\\end{minipage}\\end{document}",
+                      "The note 1 here. Sana a a Tämä.\n1 The program.\n\f"},
+        // Running heads and page-number footers stay out of the text, so that
+        // a word hyphenated across pages is joined (the first page's head
+        // has no page before to repeat): "three inter- / 1 / Running head /
+        // national four".
+        adaptive_case{"running_heads", "tex",
+                      "\\parindent=0pt \\hsize=3in \\headline={\\tenrm Running head\\hfil}\n"
+                      "\\footline={\\hss\\tenrm\\folio\\hss}\n"
+                      "one\\par two\\par three inter-\\vfill\\eject national four\\par five\\par six\\vfill\\eject\n"
+                      "seven\\par eight\\par nine\\bye",
+                      "Running head\none\ntwo\nthree international\n\f\nfour\nfive\nsix\n\f\n"
+                      "seven\neight\nnine\n\f"},
+        // A hyphen at a line end stays before a capital that a small letter
+        // or no letter follows, and in a compound the text writes with its
+        // hyphen elsewhere; a word in capitals and words TeX hyphenated are
+        // joined: "CTRLW", "MSWindows", "generalpurpose".
+        adaptive_case{"line_end_hyphens", "tex",
+                      "\\nopagenumbers \\parindent=0pt \\hsize=1.1in \\pretolerance=-1 \\hyphenpenalty=-1000\n"
+                      "Press the keys CTRL-W to go, on MS-Windows only. A general-purpose tool is good.\n"
+                      "This is general-purpose code, characteristically internationalization\n"
+                      "incomprehensibility WARRANTY WARRANTY.\\bye",
+                      "Press the keys CTRL-W to go, on MS-Windows only. A\ngeneral-purpose tool\nis good. "
+                      "This is general-purpose code, characteristically internationalization "
+                      "incomprehensibility WARRANTY WARRANTY.\n\f"}),
+    [](const ::testing::TestParamInfo<adaptive_case> &info) { return std::string(info.param.name); });
+
+// --batch converts with the adaptive spacing unless --spacing=classic says
+// otherwise; a spacing of another name is refused.
+TEST(AdaptiveSpacing, IsTheDefaultOfBatchMode)
+{
+    std::string dvi = typeset("adaptive_batch", "tex", plain("$abc$ and $f(x)$"));
+    run_result adaptive = sift(dvi, {"--batch", "--json"});
+    EXPECT_EQ(adaptive.rc, 0) << adaptive.err;
+    EXPECT_NE(adaptive.out.find("\"text\":\"abc and f(x)\\n\\f\""), std::string::npos) << adaptive.out;
+    run_result classic = sift(dvi, {"--batch", "--json", "--spacing=classic"});
+    EXPECT_NE(classic.out.find("\"text\":\"a b c and f ( x )\\n\\f\""), std::string::npos) << classic.out;
+    EXPECT_EQ(sift(dvi).out, "a b c and f ( x )\n\f");
+
+    run_result wrong = sift(dvi, {"--spacing=tight"});
+    EXPECT_EQ(wrong.rc, 1);
+    EXPECT_EQ(wrong.err, "\n*** Invalid spacing `tight' (adaptive or classic)\n");
+}
+
 } // namespace

@@ -12,7 +12,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <sys/time.h>
 #include <vector>
 
@@ -191,6 +190,10 @@ TEST_F(SourceLines, SpellReportsEachPlantedWordAtItsSourceLineAndNothingElse)
     }
     for (const planted_word &p : planted)
         EXPECT_GT(line_of(p.file, p.marker), 0) << p.where;
+    // The hyphenated word is broken at a line end: the hyphens table keeps
+    // the hyphen there.
+    run_result hyphens = sift_in(dir, {"-c", "hyphens"});
+    EXPECT_NE(hyphens.out.find(" wonder-\n"), std::string::npos);
 }
 
 TEST_F(SourceLines, JsonTextEqualsTextOutputAndPlacesTheWords)
@@ -378,6 +381,31 @@ TEST(PhysicalPages, PrintedWithPAndCleanSpellingExitsZero)
         EXPECT_EQ(a[i].substr(2), b[i].substr(2));
     }
     EXPECT_EQ(firsts, (std::vector<std::string>{"1:", "2:"}));
+
+    // The JSON lines carry both; the first line of each page stands one
+    // inch from the left edge and one inch and \topskip (10 pt, magnified
+    // by \mag) from the top.
+    for (const char *mag : {"1000", "2000"}) {
+        SCOPED_TRACE(mag);
+        std::string dm = scratch_dir(std::string("physical_pages_") + mag);
+        write_file(dm + "/doc.tex", std::string("\\mag=") + mag + "\n" + read_file(d + "/doc.tex"));
+        opt.cwd = dm;
+        ASSERT_EQ(run_command({program_path("tex"), "-interaction=nonstopmode", "doc.tex"}, opt).rc, 0);
+        run_result json = sift_in(dm, {"--json"});
+        std::vector<std::pair<int, int>> pages;
+        double topskip = 10 * 72 / 72.27 * std::stoi(mag) / 1000;
+        for (const std::string &line : lines_of(json.out)) {
+            nlohmann::json record = nlohmann::json::parse(line);
+            if (record["text"].get<std::string>().find("page.") == std::string::npos)
+                continue;
+            pages.push_back({record["page"], record["count0"]});
+            const auto &box = record["words"][0]["box"];
+            double top = box[1], bottom = box[3];
+            EXPECT_NEAR(box[0].get<double>(), 72.0, 0.01);
+            EXPECT_NEAR(top + 0.75 * (bottom - top), 72.0 + topskip, 0.02);
+        }
+        EXPECT_EQ(pages, (std::vector<std::pair<int, int>>{{1, 7}, {2, 7}}));
+    }
 
     if (program_path("hunspell") != "hunspell") {
         run_result spell = sift_in(d, {"--spell"});

@@ -47,6 +47,26 @@ struct quiet_reporter : reporter {
     void warning(const std::string &message) override { ADD_FAILURE() << message; }
 };
 
+// Converts d in a fixture folder of the given name (with the font tf and
+// the table t.wst) into sink; returns the folder.
+std::string convert_with_origins(const std::string &name, const dvi_writer &d, const conversion_options &options,
+                                 origin_sink &sink)
+{
+    std::string dir = basic_dir(name, d.b);
+    setenv("TFMFONTS", (dir + ":").c_str(), 1);
+    setenv("MKTEXTFM", "0", 1);
+    std::shared_ptr<const parameter_tables> tables;
+    EXPECT_EQ(load_tables(dir + "/t.wst", tables), 0);
+    if (!tables)
+        return dir;
+    quiet_reporter report;
+    conversion doc(tables, options, test_search(), sink, report);
+    memory_source in(reinterpret_cast<const unsigned char *>(d.b.data()), d.b.size());
+    doc.run(in);
+    doc.finish();
+    return dir;
+}
+
 } // namespace
 
 TEST(Origins, EachPieceKnowsItsPageGlyphAndBreak)
@@ -57,18 +77,8 @@ TEST(Origins, EachPieceKnowsItsPageGlyphAndBreak)
     d.pre().bop({1}).fnt_def(1, "tf").fnt(1);
     d.text("ab").right(200000).text("c").down(655360).text("d").eop();
     d.bop({1}).text("e").eop().post();
-    std::string dir = basic_dir("unit_origins", d.b);
-    setenv("TFMFONTS", (dir + ":").c_str(), 1);
-    setenv("MKTEXTFM", "0", 1);
-    std::shared_ptr<const parameter_tables> tables;
-    ASSERT_EQ(load_tables(dir + "/t.wst", tables), 0);
-
     origin_sink sink;
-    quiet_reporter report;
-    conversion doc(tables, conversion_options(), test_search(), sink, report);
-    memory_source in(reinterpret_cast<const unsigned char *>(d.b.data()), d.b.size());
-    doc.run(in);
-    doc.finish();
+    convert_with_origins("unit_origins", d, conversion_options(), sink);
 
     const std::int32_t w = 327680;   // every glyph of tf is 5 pt wide
     const std::int32_t c = 2 * w + 200000, line = 655360;
@@ -124,4 +134,42 @@ TEST(ParameterFile, PathListsAsKpathseaSplitsThem)
     };
     for (const auto &c : cases)
         EXPECT_EQ(is_path_list(c.first), c.second) << c.first;
+}
+
+// The adaptive spacing keeps running heads and footers (first and last
+// lines set apart from the page, the same on every page but for the page
+// number) out of the text: a sink that wants origins gets them in their
+// place, marked with break_margin; plain text goes without them. The first
+// page has no page before to repeat, so its lines stay text.
+TEST(Origins, AdaptiveSpacingMarksRunningHeadsAndFooters)
+{
+    const std::int32_t pt = 65536;
+    dvi_writer d;
+    d.pre();
+    for (int page = 1; page <= 3; page++) {
+        d.bop({page});
+        if (page == 1)
+            d.fnt_def(1, "tf");
+        d.fnt(1);
+        d.push().down(10 * pt).text("hd").set('0' + page).pop();
+        const char *words[] = {"one", "two", "three"};
+        for (int line = 0; line < 3; line++)
+            d.push().down((46 + 12 * line) * pt).text(words[line]).pop();
+        d.push().down(110 * pt).text("p").set('0' + page).pop();
+        d.eop();
+    }
+    d.post();
+    origin_sink sink;
+    conversion_options options;
+    options.spacing = spacing_mode::adaptive;
+    std::string dir = convert_with_origins("unit_margins", d, options, sink);
+    std::string text, margins;
+    for (const origin_sink::piece_seen &p : sink.pieces)
+        ((p.breaks & break_margin) ? margins : text) += p.text;
+    EXPECT_EQ(text, "\nhd\none\ntwo\nthree\np|\none\ntwo\nthree|\none\ntwo\nthree|");
+    EXPECT_EQ(margins, "\nhd\np\nhd\np");
+
+    run_result plain = convert(dir, {"--spacing=adaptive"});
+    EXPECT_EQ(plain.rc, 0) << plain.err;
+    EXPECT_EQ(plain.out, "\nhd\none\ntwo\nthree\np|\none\ntwo\nthree|\none\ntwo\nthree|");
 }
