@@ -137,7 +137,8 @@ UNICODE_OVERRIDES = {
     "hyphen.tt.word": "-",      # a typewriter hyphen after a small letter (DEFAULT conversion)
     "hyphen.cap": "-",          # a hyphen after a capital (made by the DEFAULT conversion)
     "pagebreak.deferred": "\n\f", # a page break inside a hyphenated word (DEFAULT conversion)
-    "Germandbls": "SS",
+    "Germandbls": "SS", "germandblS": "SS",   # (Kerkis' name)
+    "fj": "fj",
     "internalchar1": "", "internalchar2": "",   # CB.enc: an empty slot and an invisible strut
     # Ligature glyphs print as the ligature characters; the conversion tables
     # split them into letters, so only the raw table shows these.
@@ -344,8 +345,8 @@ add_encoding("LM-TS1", "Latin Modern TS1 (ts1-lm*)", read_enc("lm-ts1.enc"),
              layouts=["ts1-lmr10", "=TS1 ENCODING /TEXT COMPANION FOR EC/"])
 
 # Other text encodings.
-add_encoding("8r", "8r (TeXBase1): the raw PostScript fonts", read_enc("8r.enc"),
-             layouts=["ptmr8r", "=TEXBASE1ENCODING"])
+add_encoding("8r", "8r (TeXBase1): the raw PostScript fonts (also under their short names, ptmr ...)",
+             read_enc("8r.enc"), layouts=["ptmr8r", "=TEXBASE1ENCODING", "=TEXBASE1ENCODING + DVIPSENCODING"])
 add_encoding("LY1", "LY1 (TeX'n'ANSI): Latin Modern, txfonts", read_enc("lm-texnansi.enc"),
              layouts=["texnansi-lmr10", "=LY1 ENCODING /TEX'N'ANSI, Y&Y/", "=TEX AND WINDOWS ANSI"])
 for ident, font, enc in (("CS", "cs-lmr10", "lm-cs"), ("L7X", "l7x-lmr10", "lm-l7x"),
@@ -642,6 +643,149 @@ if enc_path("CB.enc"):
                  fonts=[f for f in fonts_in_directory("cbfonts") if not f.startswith("gmtr")]
                  + fonts_in_directory("public/levy"))
 
+
+def dvips_map_encodings():
+    """Raw font name -> encoding vector file, from every dvips map file of the TeX trees."""
+    result = {}
+    for tree in kpse_var("TEXMFDIST"), "/usr/share/texmf":
+        folder = os.path.join(tree, "fonts", "map", "dvips") if tree else None
+        if not (folder and os.path.isdir(folder)):
+            continue
+        for root, _, files in sorted(os.walk(folder)):
+            for f in sorted(files):
+                if f.endswith(".map"):
+                    for line in open(os.path.join(root, f), encoding="latin-1"):
+                        m = re.match(r"(\S+) .*<\[?(\S+\.enc)\b", line)
+                        if m:
+                            result.setdefault(m.group(1), m.group(2))
+    return result
+
+
+# Parameter bytes of the DVI commands that a virtual font's packet may hold
+# besides glyphs and font changes: set_rule, put_rule, and the moves right1,
+# w1, x1, down1, y1, z1 and their 2- to 4-byte forms (push, pop, w0, x0, y0
+# and z0 have none).
+DVI_PARAMETER_BYTES = {132: 8, 137: 8}
+for first in (143, 148, 153, 157, 162, 167):
+    for k in range(4):
+        DVI_PARAMETER_BYTES[first + k] = k + 1
+
+
+def vf_first_glyphs(font):
+    """Code -> (raw font, code) of the first glyph that each character of a
+    virtual font sets (None where it sets none)."""
+    path = kpse(font + ".vf")
+    if not path:
+        return None
+    data = open(path, "rb").read()
+    number = lambda at, n: int.from_bytes(data[at:at + n], "big")
+    fonts, packets = {}, {}
+    i = 3 + data[2] + 8
+    while data[i] != 248:
+        op = data[i]
+        if 243 <= op <= 246:
+            n = op - 242
+            k = number(i + 1, n)
+            i += 1 + n + 12
+            fonts[k] = data[i + 2 + data[i]:i + 2 + data[i] + data[i + 1]].decode("latin-1")
+            i += 2 + data[i] + data[i + 1]
+        elif op == 242:
+            length, code = number(i + 1, 4), number(i + 5, 4)
+            packets[code] = data[i + 13:i + 13 + length]
+            i += 13 + length
+        else:
+            packets[data[i + 1]] = data[i + 5:i + 5 + op]
+            i += 5 + op
+    result = {}
+    for code, dvi in packets.items():
+        f, j = min(fonts), 0
+        while j < len(dvi) and code not in result:
+            op = dvi[j]
+            if op < 128:                                  # set_char
+                result[code] = (fonts[f], op)
+            elif 128 <= op <= 131 or 133 <= op <= 136:    # set1..4, put1..4
+                n = op - 127 if op <= 131 else op - 132
+                result[code] = (fonts[f], int.from_bytes(dvi[j + 1:j + 1 + n], "big"))
+            elif 171 <= op <= 234:                        # fnt_num
+                f, j = op - 171, j + 1
+            elif 235 <= op <= 238:                        # fnt1..4
+                n = op - 234
+                f, j = int.from_bytes(dvi[j + 1:j + 1 + n], "big"), j + 1 + n
+            elif 239 <= op <= 242:                        # xxx1..4
+                n = op - 238
+                j += 1 + n + int.from_bytes(dvi[j + 1:j + 1 + n], "big")
+            else:                                         # rules, push, pop, moves
+                j += 1 + DVI_PARAMETER_BYTES.get(op, 0)
+    return result
+
+
+def greek_text_reading(names):
+    """Glyph names read as text fonts name them (Adobe's list): phi is φ and
+    phi1 is ϕ there, the other way round from TeX's math fonts. The curled
+    beta ϐ and the open phi ϕ, which Kerkis' ligatures put at the start of a
+    word, are β and φ; letters with oxia are the same letters with tonos
+    (Unicode's canonical forms: ή, not U+1F75)."""
+    known = unicode_names()
+    result = []
+    for n in names:
+        adobe = G2U.get(n or "")
+        if n in UNICODE_OVERRIDES and adobe and len(adobe) == 1 and "\u0370" <= adobe <= "\u03ff" \
+                and adobe != UNICODE_OVERRIDES[n]:
+            n = char_name(adobe, known)
+        text = glyph_unicode(n) if n else None
+        if text and len(text) == 1:
+            text = {"\u03d0": "\u03b2", "\u03d5": "\u03c6"}.get(text, unicodedata.normalize("NFC", text))
+            if text != glyph_unicode(n):
+                n = char_name(text, known)
+        result.append(n)
+    return result
+
+
+def vector_slots(font):
+    """Slots of a font through its virtual font (if it is one) to the
+    vector that the dvips map files give its raw fonts; None if unknown."""
+    if font in MAP_ENCODINGS:
+        return read_enc(MAP_ENCODINGS[font])
+    glyphs = vf_first_glyphs(font)
+    if not glyphs:
+        return None
+    vectors = {raw: read_enc(MAP_ENCODINGS[raw]) for raw, _ in glyphs.values() if raw in MAP_ENCODINGS}
+    if not vectors:
+        return None
+    slots = [None] * 256
+    for code, (raw, raw_code) in glyphs.items():
+        if raw in vectors:
+            slots[code] = vectors[raw][raw_code]
+    return slots
+
+
+# Font families whose virtual fonts stand on raw fonts with vectors of their
+# own, under coding schemes named after those vectors (Kerkis: KERKISEC,
+# GPKERKIS; GFS Baskerville: GPGFSBASKERVILLE) that say nothing about the
+# layout: each slot is read through the virtual font to the raw font's glyph
+# and its name in the raw font's vector. One table for each distinct result.
+MAP_ENCODINGS = dvips_map_encodings()
+for family, enc, fd in (("Kerkis", "LGR", "lgrkfn.fd"), ("Kerkis", "T1", "t1mak.fd"), ("Kerkis", "OT1", "ot1mak.fd"),
+                        ("GFS Baskerville", "LGR", "lgrgfsbaskerville.fd")):
+    if not kpse(fd):
+        continue
+    groups = {}
+    for font in fd_fonts(enc, [fd]):
+        slots = vector_slots(font)
+        if slots:
+            groups.setdefault(tuple(greek_text_reading(slots) if enc == "LGR" else slots), []).append(font)
+    for i, (slots, fonts) in enumerate(sorted(groups.items(), key=lambda g: g[1])):
+        add_encoding("%s-%s-%d" % (enc, family.replace(" ", ""), i + 1),
+                     "%s %s (through the virtual fonts to the raw fonts' vectors)" % (family, enc), list(slots),
+                     fonts=fonts)
+
+# Lithuanian fonts (L7X of the lithuanian package) and Thai (fonts-tlwg):
+# their coding schemes name the vectors they are built with.
+for ident, vector, scheme, comment in (("L7X-lithuanian", "latin7x.enc", "EXTENDEDLATIN7ENCODING", "Lithuanian L7X"),
+                                       ("LTH", "lthtlwg.enc", "LTHEncoding", "Thai (fonts-tlwg)")):
+    if enc_path(vector):
+        add_encoding(ident, comment + " (" + vector + ")", read_enc(vector), layouts=["=" + scheme])
+
 # Armenian OT6.
 if kpse("ot6enc.def"):
     add_encoding("OT6", "Armenian OT6", read_def("ot6enc.def", "OT6", read_dfu("ot6enc.dfu"), ASCII_FALLBACK),
@@ -822,7 +966,7 @@ compose_rules.append((["k", "cedilla", "s"], ["k", "scedilla"]))
 # own before it (Έξοδος is tonos, then Epsilon): the glyph and the capital
 # make the accented capital where Unicode has one.
 if "LGR" in ENCODINGS_BY_ID:
-    lgr = [n for n in ENCODINGS_BY_ID["LGR"][2] if n]
+    lgr = sorted({n for ident, e in ENCODINGS_BY_ID.items() if ident.startswith("LGR") for n in e[2] if n})
     greek_capitals = [n for n in lgr if len(glyph_unicode(n) or "") == 1
                       and "\u0391" <= glyph_unicode(n) <= "\u03a9" and glyph_unicode(n).isupper()]
     for accent in lgr:
@@ -859,6 +1003,7 @@ symbols.update(["lslash", "Lslash", "perthousand", "pertenthousand", "hyphen.cap
                 "pagebreak.deferred"])
 
 LIGATURES = {"ff": ["f", "f"], "fi": ["f", "i"], "fl": ["f", "l"], "ffi": ["f", "f", "i"], "ffl": ["f", "f", "l"],
+             "fj": ["f", "j"],
              "f_f": ["f", "f"], "f_i": ["f", "i"], "f_l": ["f", "l"], "f_f_i": ["f", "f", "i"], "f_f_l": ["f", "f", "l"]}
 ligature_rules = [([lig], parts) for lig, parts in LIGATURES.items() if lig in symbols]
 

@@ -286,6 +286,18 @@ INSTANTIATE_TEST_SUITE_P(
         script_case{"greek_lgr", {"lgrenc.def", "greek.ldf"},
                     "\\usepackage[LGR,T1]{fontenc}\\usepackage[utf8]{inputenc}\\usepackage[greek]{babel}",
                     "Ξεσκεπάζω την ψυχοφθόρα βδελυγμία.", "Ξεσκεπάζω την ψυχοφθόρα βδελυγμία."},
+        // Kerkis and GFS Baskerville: LGR virtual fonts over raw fonts with
+        // vectors of their own; Kerkis begins a word with a curled beta.
+        script_case{"greek_kerkis", {"lgrenc.def", "greek.ldf", "kerkis.sty"},
+                    "\\usepackage[LGR,T1]{fontenc}\\usepackage[utf8]{inputenc}\\usepackage[greek]{babel}"
+                    "\\usepackage{kerkis}",
+                    "\\fontfamily{mak}\\selectfont βαφής ψημένη γη, Έξοδος Ἀθῆναι φίλος.",
+                    "βαφής ψημένη γη, Έξοδος Ἀθῆναι φίλος."},
+        script_case{"greek_gfsbaskerville", {"lgrenc.def", "greek.ldf", "gfsbaskerville.sty"},
+                    "\\usepackage[LGR,T1]{fontenc}\\usepackage[utf8]{inputenc}\\usepackage[greek]{babel}"
+                    "\\usepackage{gfsbaskerville}",
+                    "\\fontfamily{gfsbaskerville}\\selectfont βαφής ψημένη γη, Έξοδος Ἀθῆναι φίλος.",
+                    "βαφής ψημένη γη, Έξοδος Ἀθῆναι φίλος."},
         // vntex's fonts spell the T5 coding scheme their own way.
         script_case{"vietnamese_t5", {"t5enc.def", "vietnamese.ldf"},
                     "\\usepackage[T5]{fontenc}\\usepackage[utf8]{inputenc}\\usepackage[vietnamese]{babel}",
