@@ -562,10 +562,10 @@ def fd_fonts(enc, directories):
             sizes = []
             for m in re.finditer(r"<([^>]*)>\s*([^<{}]*)", text):
                 sizes.append(m.group(1))
-                spec = re.sub(r"\[[^\]]*\]", "", m.group(2)).strip()
-                if not spec:
+                font_function = re.sub(r"\[[^\]]*\]", "", m.group(2)).strip()
+                if not font_function:
                     continue
-                func, _, font = spec.rpartition("*")
+                func, _, font = font_function.rpartition("*")
                 font = font.split()[0] if font.split() else ""
                 if func.endswith("sub") or "/" in font or not re.fullmatch(r"[a-z][a-z0-9]*", font):
                     pass
