@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -208,6 +209,12 @@ void source_lines::load_page(std::uint32_t page)
             order.emplace_back(tag, line);
     });
     if (!order.empty()) {
+        // Each reading of a file has a tag of its own: the lines a reading
+        // reaches are the most of its tag's nodes on the page.
+        std::map<int, int> last_line;
+        for (const auto &node : order)
+            if (input(node.first).written)
+                last_line[node.first] = std::max(last_line[node.first], node.second);
         std::vector<int> run_at(order.size(), -1);
         for (std::size_t i = 0; i < order.size();) {
             int tag = order[i].first;
@@ -215,12 +222,7 @@ void source_lines::load_page(std::uint32_t page)
                 i++;
                 continue;
             }
-            // Each reading of a file has a tag of its own: the lines the
-            // reading reaches are the most of that tag's nodes on the page.
-            written_run run{tag, 0, 0, 0};
-            for (const auto &node : order)
-                if (node.first == tag)
-                    run.last_line = std::max(run.last_line, node.second);
+            written_run run{last_line[tag], 0, 0};
             std::size_t end = i;
             for (; end < order.size() && order[end].first == tag; end++)
                 run_at[end] = int(runs_.size());
@@ -231,13 +233,6 @@ void source_lines::load_page(std::uint32_t page)
             runs_.push_back(run);
             i = end;
         }
-        // A file read back twice at one place (shown verbatim, then
-        // typeset) reaches its last line in one of the readings at least.
-        for (written_run &a : runs_)
-            for (const written_run &b : runs_)
-                if (a.after_tag == b.after_tag && a.after_line == b.after_line &&
-                    full_path(input(a.tag).path, working_dir_) == full_path(input(b.tag).path, working_dir_))
-                    a.last_line = std::max(a.last_line, b.last_line);
         for (std::size_t k = 0; k < nodes_.size(); k++)
             nodes_[k].run = run_at[order_of[k]];
     }

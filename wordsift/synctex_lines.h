@@ -41,11 +41,11 @@ private:
         int run;     // its written_run on the page, or -1
     };
     // Nodes next to each other in the page's order that come from one
-    // reading of a file the run wrote (a run of them): its tag, the most
-    // lines the reading reaches, and the file and line of the node after
-    // them (0 when there is none, or it comes from a written file too).
+    // reading of a file the run wrote (a run of them): the most lines the
+    // reading reaches, and the file and line of the node after them (0
+    // when there is none, or it comes from a written file too).
     struct written_run {
-        int tag, last_line, after_tag, after_line;
+        int last_line, after_tag, after_line;
     };
     explicit source_lines(std::unique_ptr<scanner> s, std::vector<std::string> written);
     void load_page(std::uint32_t page);
