@@ -209,12 +209,16 @@ void source_lines::load_page(std::uint32_t page)
             order.emplace_back(tag, line);
     });
     if (!order.empty()) {
-        // Each reading of a file has a tag of its own: the lines a reading
-        // reaches are the most of its tag's nodes on the page.
-        std::map<int, int> last_line;
+        // Each reading of a file has a tag of its own: the lines of its
+        // nodes on the page, sorted.
+        std::map<int, std::vector<int>> lines_read;
         for (const auto &node : order)
             if (input(node.first).written)
-                last_line[node.first] = std::max(last_line[node.first], node.second);
+                lines_read[node.first].push_back(node.second);
+        for (auto &lines : lines_read) {
+            std::sort(lines.second.begin(), lines.second.end());
+            lines.second.erase(std::unique(lines.second.begin(), lines.second.end()), lines.second.end());
+        }
         std::vector<int> run_at(order.size(), -1);
         for (std::size_t i = 0; i < order.size();) {
             int tag = order[i].first;
@@ -222,13 +226,20 @@ void source_lines::load_page(std::uint32_t page)
                 i++;
                 continue;
             }
-            written_run run{last_line[tag], 0, 0};
+            written_run run{0, 0, 0};
             std::size_t end = i;
             for (; end < order.size() && order[end].first == tag; end++)
                 run_at[end] = int(runs_.size());
             if (end < order.size() && !input(order[end].first).written) {
                 run.after_tag = order[end].first;
                 run.after_line = order[end].second;
+                // The copied lines stand above the line after them: the
+                // reading's nodes made once its file had ended carry that
+                // line, not one of the file's.
+                const std::vector<int> &lines = lines_read[tag];
+                auto below = std::lower_bound(lines.begin(), lines.end(), run.after_line);
+                if (below != lines.begin())
+                    run.last_line = *(below - 1);
             }
             runs_.push_back(run);
             i = end;
@@ -354,7 +365,7 @@ const std::vector<std::string> &source_lines::lines_of(input_file &f)
 bool source_lines::copied_line(const written_run &run, const std::string &word, int &tag, int &line)
 {
     std::string letters = letters_of(word);
-    if (run.after_line <= 0 || letters.empty())
+    if (run.after_line <= 0 || run.last_line <= 0 || letters.empty())
         return false;
     const std::vector<std::string> &lines = lines_of(input(run.after_tag));
     // The last copied lines can have no node of their own (what ends the
