@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,15 +79,66 @@ bool older(const struct timespec &a, const struct timespec &b)
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
-// The glue and kern nodes under node, at every depth.
-template <typename F> void each_spacing_node(synctex_node_p node, F &&f)
+// The nodes under node, at every depth, in the page's order (a box
+// before its contents).
+template <typename F> void each_node(synctex_node_p node, F &&f)
 {
     for (; node; node = synctex_node_sibling(node)) {
-        const char *kind = synctex_node_isa(node);
-        if (kind && (std::strcmp(kind, "glue") == 0 || std::strcmp(kind, "kern") == 0))
-            f(node, kind[0] == 'g');
-        each_spacing_node(synctex_node_child(node), f);
+        f(node);
+        each_node(synctex_node_child(node), f);
     }
+}
+
+std::string working_folder()
+{
+    std::vector<char> cwd(4096);
+    return getcwd(cwd.data(), cwd.size()) ? std::string(cwd.data()) + "/" : std::string();
+}
+
+// A path from folder (ending in '/') when relative, "/./" steps taken out.
+std::string full_path(std::string path, const std::string &folder)
+{
+    if (path.compare(0, 2, "./") == 0)
+        path.erase(0, 2);
+    if (!path.empty() && path[0] != '/')
+        path = folder + path;
+    for (std::size_t at; (at = path.find("/./")) != std::string::npos;)
+        path.erase(at, 2);
+    return path;
+}
+
+// The files that TeX's log says the run opened for writing ("\openout5 =
+// `name'."), as full paths. TeX writes them relative to the folder it
+// writes the DVI file in, and breaks log lines at 79 characters.
+std::vector<std::string> files_written(const std::string &log_name, const std::string &folder)
+{
+    std::vector<std::string> written;
+    std::vector<unsigned char> bytes;
+    if (!read_file_bytes(log_name, bytes))
+        return written;
+    const std::string text(bytes.begin(), bytes.end());
+    const std::size_t log_line_length = 79;
+    for (std::size_t at = text.find("\\openout"); at != std::string::npos; at = text.find("\\openout", at + 1)) {
+        if (at > 0 && text[at - 1] != '\n')
+            continue;
+        std::string entry;
+        for (std::size_t from = at;;) {
+            std::size_t end = text.find('\n', from);
+            if (end == std::string::npos)
+                end = text.size();
+            entry.append(text, from, end - from);
+            if (end - from != log_line_length || end == text.size())
+                break;
+            from = end + 1;
+        }
+        std::size_t open = entry.find(" = `");
+        if (open == std::string::npos || entry.size() < open + 6 || entry.compare(entry.size() - 2, 2, "'.") != 0)
+            continue;
+        std::string path = full_path(entry.substr(open + 4, entry.size() - open - 6), folder);
+        if (std::find(written.begin(), written.end(), path) == written.end())
+            written.push_back(path);
+    }
+    return written;
 }
 
 } // namespace
@@ -111,20 +163,23 @@ std::unique_ptr<source_lines> source_lines::open(const std::string &dvi_name, st
         return nullptr;
     }
     std::unique_ptr<scanner> s(new scanner);
-    stdout_muted muted;
-    s->p = synctex_scanner_new_with_output_file(dvi_name.c_str(), nullptr, 1);
+    {
+        stdout_muted muted;
+        s->p = synctex_scanner_new_with_output_file(dvi_name.c_str(), nullptr, 1);
+    }
     if (!s->p) {
         warning = "SyncTeX file `" + found + "' cannot be read; no source lines";
         return nullptr;
     }
-    return std::unique_ptr<source_lines>(new source_lines(std::move(s)));
+    std::size_t slash = dvi_name.rfind('/');
+    std::string folder =
+        slash == std::string::npos ? working_folder() : full_path(dvi_name.substr(0, slash + 1), working_folder());
+    return std::unique_ptr<source_lines>(new source_lines(std::move(s), files_written(base + ".log", folder)));
 }
 
-source_lines::source_lines(std::unique_ptr<scanner> s) : scanner_(std::move(s))
+source_lines::source_lines(std::unique_ptr<scanner> s, std::vector<std::string> written)
+    : scanner_(std::move(s)), written_(std::move(written)), working_dir_(working_folder())
 {
-    std::vector<char> cwd(4096);
-    if (getcwd(cwd.data(), cwd.size()))
-        working_dir_ = std::string(cwd.data()) + "/";
 }
 
 source_lines::~source_lines() = default;
@@ -137,10 +192,61 @@ void source_lines::load_page(std::uint32_t page)
     synctex_node_p sheet = synctex_sheet(scanner_->p, int(page));
     if (!sheet)
         return;
-    each_spacing_node(synctex_node_child(sheet), [&](synctex_node_p n, bool glue) {
-        nodes_.push_back({synctex_node_visible_v(n), synctex_node_visible_h(n), synctex_node_visible_width(n),
-                          synctex_node_tag(n), synctex_node_line(n), glue});
+    // The file and line of each node in the page's order, while the run
+    // wrote any file.
+    runs_.clear();
+    std::vector<std::pair<int, int>> order;
+    std::vector<std::size_t> order_of;   // of each of nodes_
+    each_node(synctex_node_child(sheet), [&](synctex_node_p n) {
+        const char *kind = synctex_node_isa(n);
+        int tag = synctex_node_tag(n), line = synctex_node_line(n);
+        if (kind && (std::strcmp(kind, "glue") == 0 || std::strcmp(kind, "kern") == 0)) {
+            nodes_.push_back({synctex_node_visible_v(n), synctex_node_visible_h(n), synctex_node_visible_width(n),
+                              tag, line, kind[0] == 'g', -1});
+            order_of.push_back(order.size());
+        }
+        if (!written_.empty())
+            order.emplace_back(tag, line);
     });
+    if (!order.empty()) {
+        // Each reading of a file has a tag of its own: the lines of its
+        // nodes on the page, sorted.
+        std::map<int, std::vector<int>> lines_read;
+        for (const auto &node : order)
+            if (input(node.first).written)
+                lines_read[node.first].push_back(node.second);
+        for (auto &lines : lines_read) {
+            std::sort(lines.second.begin(), lines.second.end());
+            lines.second.erase(std::unique(lines.second.begin(), lines.second.end()), lines.second.end());
+        }
+        std::vector<int> run_at(order.size(), -1);
+        for (std::size_t i = 0; i < order.size();) {
+            int tag = order[i].first;
+            if (!input(tag).written) {
+                i++;
+                continue;
+            }
+            written_run run{0, 0, 0};
+            std::size_t end = i;
+            for (; end < order.size() && order[end].first == tag; end++)
+                run_at[end] = int(runs_.size());
+            if (end < order.size() && !input(order[end].first).written) {
+                run.after_tag = order[end].first;
+                run.after_line = order[end].second;
+                // The copied lines stand above the line after them: the
+                // reading's nodes made once its file had ended carry that
+                // line, not one of the file's.
+                const std::vector<int> &lines = lines_read[tag];
+                auto below = std::lower_bound(lines.begin(), lines.end(), run.after_line);
+                if (below != lines.begin())
+                    run.last_line = *(below - 1);
+            }
+            runs_.push_back(run);
+            i = end;
+        }
+        for (std::size_t k = 0; k < nodes_.size(); k++)
+            nodes_[k].run = run_at[order_of[k]];
+    }
     std::sort(nodes_.begin(), nodes_.end(), [](const node_place &a, const node_place &b) {
         return a.v < b.v || (a.v == b.v && a.h < b.h);
     });
@@ -161,6 +267,8 @@ source_lines::input_file &source_lines::input(int tag)
         f.path = given ? given : "";
         for (std::size_t at; (at = f.path.find("/./")) != std::string::npos;)
             f.path.erase(at, 2);
+        f.written = !f.path.empty() &&
+                    std::find(written_.begin(), written_.end(), full_path(f.path, working_dir_)) != written_.end();
         f.name = f.path;
         if (f.name.compare(0, 2, "./") == 0)
             f.name.erase(0, 2);
@@ -209,6 +317,12 @@ bool holds_word(const std::string &line, const std::string &letters)
     return false;
 }
 
+// Whether line n (from 1) of lines holds letters as a word (see holds_word).
+bool holds_word_at(const std::vector<std::string> &lines, int n, const std::string &letters)
+{
+    return n >= 1 && std::size_t(n) <= lines.size() && holds_word(lines[std::size_t(n) - 1], letters);
+}
+
 // How far from the line SyncTeX gives a word may stand: text read as a
 // macro's argument (a footnote, a title, the body of a box) gets the line
 // where the argument ends, so the word stands at it or above it; the last
@@ -216,6 +330,57 @@ bool holds_word(const std::string &line, const std::string &letters)
 constexpr int lines_above = 30, lines_below = 2;
 
 } // namespace
+
+// The lines of an input file, read when first needed (none when it cannot
+// be read).
+const std::vector<std::string> &source_lines::lines_of(input_file &f)
+{
+    if (!f.read) {
+        f.read = true;
+        std::vector<unsigned char> bytes;
+        if (read_file_bytes(f.path, bytes)) {
+            std::string text(bytes.begin(), bytes.end());
+            for (std::size_t at = 0; at <= text.size();) {
+                std::size_t end = text.find('\n', at);
+                if (end == std::string::npos)
+                    end = text.size();
+                f.lines.push_back(text.substr(at, end - at));
+                at = end + 1;
+            }
+        }
+    }
+    return f.lines;
+}
+
+// A file that the run writes and reads back (an example environment that
+// writes its body out verbatim and typesets it from the file) is
+// overwritten by its next use, and it is not the file one edits: the word
+// belongs to the source lines it was copied from. When the run's nodes
+// are followed by a node of a file the run did not write, that node was
+// made by the code that read the written file back, while TeX read the
+// line that ends the copied text (an environment's end): the copied lines
+// are taken to be the lines just above it, as many as the readings of the
+// file there reach. The word is placed there only when that source line
+// holds it.
+bool source_lines::copied_line(const written_run &run, const std::string &word, int &tag, int &line)
+{
+    std::string letters = letters_of(word);
+    if (run.after_line <= 0 || run.last_line <= 0 || letters.empty())
+        return false;
+    const std::vector<std::string> &lines = lines_of(input(run.after_tag));
+    // The last copied lines can have no node of their own (what ends the
+    // last paragraph is made after the file is read): a line or two more
+    // may stand above the end.
+    for (int unseen = 0; unseen <= 2; unseen++) {
+        int first = run.after_line - 1 - run.last_line - unseen;   // the line before the copied ones
+        if (first >= 0 && holds_word_at(lines, first + line, letters)) {
+            tag = run.after_tag;
+            line += first;
+            return true;
+        }
+    }
+    return false;
+}
 
 // SyncTeX's line, or when that line of the source does not hold the word,
 // the nearest line above it (else just below it) that does; no line below
@@ -231,23 +396,8 @@ int source_lines::checked_line(input_file &f, int line, int upper, bool before, 
     std::string letters = letters_of(word);
     if (letters.empty())
         return line;
-    if (!f.read) {
-        f.read = true;
-        std::vector<unsigned char> bytes;
-        if (read_file_bytes(f.path, bytes)) {
-            std::string text(bytes.begin(), bytes.end());
-            for (std::size_t at = 0; at <= text.size();) {
-                std::size_t end = text.find('\n', at);
-                if (end == std::string::npos)
-                    end = text.size();
-                f.lines.push_back(text.substr(at, end - at));
-                at = end + 1;
-            }
-        }
-    }
-    auto holds = [&](int n) {
-        return n >= 1 && std::size_t(n) <= f.lines.size() && holds_word(f.lines[std::size_t(n) - 1], letters);
-    };
+    const std::vector<std::string> &lines = lines_of(f);
+    auto holds = [&](int n) { return holds_word_at(lines, n, letters); };
     found = true;
     // From a node before the word, the word stands on its line or below.
     for (int d = 0; before && d <= lines_below; d++)
@@ -307,6 +457,8 @@ bool source_lines::synctex_place(std::uint32_t page, const typeset_word &w, int 
     if (best) {
         tag = best->tag;
         line = best->line;
+        if (best->run >= 0 && copied_line(runs_[std::size_t(best->run)], w.text, tag, line))
+            before = false;
     } else {
         float h = float((w.box.left + w.box.right) / 2), v = float(w.baseline);
         stdout_muted muted;

@@ -467,4 +467,67 @@ TEST(RunningHeads, MarkedInJsonAndPassedOverBySpell)
     EXPECT_EQ(classic.out, "doc.dvi:2: nashional\n");
 }
 
+// An environment that writes its body verbatim to a file and typesets it
+// from there (as manuals do to show examples): SyncTeX places the words in
+// the written file, which the next use overwrites. TeX's log names the
+// files the run wrote; their words stand at the lines of doc.tex they were
+// copied from. Without the log they keep the written file's lines.
+TEST(WrittenFiles, WordsReadBackStandAtTheLinesTheyWereCopiedFrom)
+{
+    std::string d = scratch_dir("written_files");
+    write_file(d + "/doc.tex", R"(\documentclass{article}
+\usepackage{verbatim}
+\newwrite\shownout
+\makeatletter
+\newenvironment{shown}{\begingroup\@bsphack
+  \immediate\openout\shownout\jobname.shw
+  \let\do\@makeother\dospecials\catcode`\^^M\active
+  \def\verbatim@processline{\immediate\write\shownout{\the\verbatim@line}}%
+  \verbatim@start}%
+ {\immediate\closeout\shownout\@esphack\endgroup
+  \par\noindent\fbox{\parbox{.8\linewidth}{\input{\jobname.shw}}}\par}
+\makeatother
+\begin{document}
+Some words of the running text come before the first example.
+\begin{shown}
+The first example has a line of good words.
+Its second line holds a mistaek for the test.
+\end{shown}
+More running text stands between the two examples.
+\begin{shown}
+The second example overwrites the file.
+\end{shown}
+\end{document}
+)");
+    run_options opt;
+    opt.cwd = d;
+    if (run_command({program_path("latex"), "-synctex=1", "-interaction=nonstopmode", "-halt-on-error", "doc.tex"},
+                    opt).rc != 0)
+        GTEST_SKIP() << "latex could not typeset the document";
+    run_result spell = sift_in(d, {"--spell"});
+    if (spell.rc == 11)
+        GTEST_SKIP() << "hunspell or its English dictionary is missing";
+    EXPECT_EQ(spell.rc, 10) << spell.err;
+    EXPECT_EQ(spell.out, "doc.tex:17: mistaek\n");
+
+    // Every word of both examples at its line of doc.tex.
+    run_result json = sift_in(d, {"--json"});
+    ASSERT_EQ(json.rc, 0) << json.err;
+    std::map<std::string, std::string> place;
+    for (const std::string &line : lines_of(json.out)) {
+        nlohmann::json record = nlohmann::json::parse(line);
+        for (const auto &word : record["words"])
+            if (word.contains("file"))
+                place[word["text"].get<std::string>()] =
+                    word["file"].get<std::string>() + ":" + std::to_string(word["line"].get<int>());
+    }
+    EXPECT_EQ(place["good"], "doc.tex:16");
+    EXPECT_EQ(place["mistaek"], "doc.tex:17");
+    EXPECT_EQ(place["overwrites"], "doc.tex:21");
+    EXPECT_EQ(place["between"], "doc.tex:19");
+
+    ASSERT_EQ(std::remove((d + "/doc.log").c_str()), 0);
+    EXPECT_EQ(sift_in(d, {"--spell"}).out, "doc.shw:2: mistaek\n");
+}
+
 } // namespace
