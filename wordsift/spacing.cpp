@@ -25,7 +25,7 @@ spacing::spacing(learnt_steps &steps, glyph_runs &runs, page_state &page, text_o
       origin_(origin), report_(report), verbose_(verbose), mode_(mode)
 {
     if (mode_ == spacing_mode::adaptive)
-        held_.reserve(1 << 14);
+        held_.reset(new held_glyph[held_limit]);
 }
 
 void spacing::note_origin(const font *f, std::int32_t h, std::int32_t v, unsigned symbol)
@@ -231,7 +231,7 @@ unsigned code_count(const held_glyph &g)
 // or to before the glyph before, is a word space.
 void spacing::lay_out_page()
 {
-    std::size_t n = held_.size();
+    std::size_t n = held_count_;
     if (n == 0)
         return;
     baseline_.resize(n);
@@ -368,7 +368,7 @@ void spacing::lay_out_page()
     carried_.glyph = held_[n - 1];
     carried_.base = baseline_[n - 1];
     carried_.limit = limit;
-    held_.clear();
+    held_count_ = 0;
 }
 
 namespace {
@@ -383,7 +383,7 @@ bool is_digit(unsigned code)
 spacing::line_look spacing::look_of_line(std::size_t line) const
 {
     std::size_t from = line_start_[line];
-    std::size_t to = line + 1 < line_start_.size() ? line_start_[line + 1] : held_.size();
+    std::size_t to = line + 1 < line_start_.size() ? line_start_[line + 1] : held_count_;
     line_look look;
     std::uint64_t key = 0xcbf29ce484222325ull, digit_key = key;
     auto add = [&](const held_glyph &g, unsigned code) {
@@ -482,7 +482,7 @@ std::string spacing::letters_from(std::size_t i, int k, int step, std::size_t li
 std::pair<std::size_t, std::size_t> spacing::line_around(std::size_t i) const
 {
     auto next = std::upper_bound(line_start_.begin(), line_start_.end(), std::uint32_t(i));
-    std::size_t to = next == line_start_.end() ? held_.size() : *next;
+    std::size_t to = next == line_start_.end() ? held_count_ : *next;
     return {*(next - 1), to};
 }
 
