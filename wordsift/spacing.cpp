@@ -94,14 +94,9 @@ std::int64_t distance(std::int64_t a, std::int64_t b)
 std::int64_t own_baseline(const held_glyph &g)
 {
     std::int64_t v = g.v;
-    if (g.f && g.f->adaptive && g.run_len == 0 && g.code >= 0 && g.code <= 255)
+    if (g.run_len == 0 && g.f && g.f->adaptive && g.code >= 0 && g.code <= 255)
         v += g.f->adaptive->baseline_drop[g.code];
     return v;
-}
-
-bool hangs(const held_glyph &g)
-{
-    return own_baseline(g) != g.v;
 }
 
 std::int64_t vert_space_of(const held_glyph &g)
@@ -244,16 +239,21 @@ void spacing::lay_out_page()
     // Whether the page's first glyph starts a line, as against the last
     // line of the page before (or the top of the first page).
     bool first_breaks = false;
+    // The own baseline of the glyph after the one at hand, found once.
+    std::int64_t next_own = own_baseline(held_[0]);
     for (std::size_t i = 0; i < n; i++) {
         const held_glyph &g = held_[i];
-        std::int64_t own = own_baseline(g);
+        std::int64_t own = next_own;
+        bool g_hangs = own != g.v;
         // An upper limit stands on the line of the big operator under it, a
         // mark on the line of the larger text after it.
-        if (i + 1 < n && !hangs(g)) {
+        if (i + 1 < n) {
             const held_glyph &next = held_[i + 1];
-            if ((hangs(next) && overlaps(g, next)) ||
-                (g.f && next.f && next.f->scaled_size > g.f->scaled_size && next.h >= g.h && above(g, next)))
-                own = own_baseline(next);
+            next_own = own_baseline(next);
+            if (!g_hangs &&
+                ((next_own != next.v && overlaps(g, next)) ||
+                 (g.f && next.f && next.f->scaled_size > g.f->scaled_size && next.h >= g.h && above(g, next))))
+                own = next_own;
         }
         std::int64_t vert = vert_space_of(g);
         std::int64_t t = limit > vert ? limit : vert;
@@ -277,7 +277,7 @@ void spacing::lay_out_page()
                     bool stacked = last_start(p) - g.end_h < width && dist < 2 * t;
                     if (!stacked)
                         starts = true;
-                    else if (hangs(g))
+                    else if (g_hangs)
                         base = own;
                 }
             }
