@@ -110,6 +110,7 @@ public:
         g.h = h;
         g.v = v;
         g.code = n;
+        g.run_words[0] = g.run_words[1] = 0;
         g.run_len = 0;
         g.moved = move;
         std::int32_t width = f && n >= 0 && n <= 255 ? f->width[n] : 0;
@@ -204,8 +205,7 @@ private:
     // (its parts have no running heads or footers).
     static constexpr std::size_t held_limit = 1 << 16;
     void lay_out_part();
-    // The next place in held_, every field of which the caller sets (a
-    // glyph's run_words excepted, which nothing reads).
+    // The next place in held_, every field of which the caller sets.
     held_glyph &new_held()
     {
         if (held_count_ == held_limit)
