@@ -303,31 +303,36 @@ void spacing::lay_out_page()
     std::size_t head = lines, foot = lines;
     find_margins(head, foot);
 
-    std::size_t line = 0;
+    // The glyph's line is line - 1; the next line starts at glyph
+    // next_start (n: none).
+    std::size_t line = 0, next_start = line_start_[0];
+    bool margin = false;
     // Whether the glyphs on the baseline of the glyph before began after a
     // line break or a space.
     bool group_apart = false;
     for (std::size_t i = 0; i < n; i++) {
         const held_glyph &g = held_[i];
         unsigned symbol = no_symbol;
-        bool line_starts = line < line_start_.size() && line_start_[line] == i;
-        if (line_starts)
+        bool line_starts = i == next_start;
+        if (line_starts) {
             line++;
-        // line - 1 is the glyph's line.
-        bool margin = line - 1 == head || line - 1 == foot;
+            next_start = line < lines ? line_start_[line] : n;
+            margin = line - 1 == head || line - 1 == foot;
+        }
         if (margin && !track_origins_)
             continue;
+        bool next_in_line = i + 1 < next_start;
+        bool text = text_font(g);
         const held_glyph *before = i > 0 ? &held_[i - 1] : carried_.glyph.f ? &carried_.glyph : nullptr;
         if (line_starts && (i > 0 || first_breaks)) {
             symbol = sym_newline;
             if (i > 0 && keeps_line_end_hyphen(i))
                 steps_.feed(sym_start);
-        } else if (before && before->f == g.f && before->v == g.v && g.h >= before->end_h && text_font(g)) {
+        } else if (before && before->f == g.f && before->v == g.v && g.h >= before->end_h && text) {
             // Mostly the glyph follows one of its font on its baseline:
             // then only the gap decides (measured to the letter under an
             // accent, if the glyph is one).
             std::int64_t start = g.h;
-            bool next_in_line = i + 1 < n && !(line < line_start_.size() && line_start_[line] == i + 1);
             if (next_in_line && held_[i + 1].h < start && accent_over(g, held_[i + 1]))
                 start = held_[i + 1].h;
             if (start - before->end_h >= g.f->adaptive->tight_space)
@@ -336,7 +341,6 @@ void spacing::lay_out_page()
             const held_glyph &p = *before;
             if (!accent_over(p, g)) {
                 std::int64_t start = g.h;
-                bool next_in_line = i + 1 < n && !(line < line_start_.size() && line_start_[line] == i + 1);
                 if (next_in_line && accent_over(g, held_[i + 1]) && held_[i + 1].h < start)
                     start = held_[i + 1].h;
                 std::int64_t dh = start - p.end_h;
@@ -345,7 +349,7 @@ void spacing::lay_out_page()
                             (p.f && dh <= -std::int64_t(p.f->back_space));
                 if (back || g.h < p.h || dh - formula_italic(p) >= tight)
                     symbol = sym_wordspace;
-                else if (text_font(p) && text_font(g) && g.f->scaled_size != p.f->scaled_size) {
+                else if (text_font(p) && text && g.f->scaled_size != p.f->scaled_size) {
                     // A mark after text, or one that stands apart before it.
                     if (g.f->scaled_size < p.f->scaled_size ? above(g, p) : group_apart && above(p, g))
                         symbol = sym_wordspace;
@@ -361,7 +365,7 @@ void spacing::lay_out_page()
         }
         if (symbol != no_symbol)
             steps_.feed(symbol);
-        if (text_font(g) && has_hyphen(g))
+        if (text && has_hyphen(g))
             note_compounds(i);
         feed_held(g);
     }
