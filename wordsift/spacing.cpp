@@ -152,7 +152,7 @@ std::int32_t formula_italic(const held_glyph &g)
 
 bool text_font(const held_glyph &g)
 {
-    return g.f && g.f->adaptive && !g.f->adaptive->math;
+    return g.f && g.f->adaptive_text;
 }
 
 } // namespace
