@@ -229,6 +229,9 @@ void spacing::lay_out_page()
     std::size_t n = held_count_;
     if (n == 0)
         return;
+    // Kept in a local: the output written between glyphs could otherwise
+    // make the compiler load the pointer again at every glyph.
+    const held_glyph *const held = held_.get();
     baseline_.resize(n);
     line_start_.clear();
     // The line of the glyph before: its baseline, its largest vertical
@@ -240,15 +243,15 @@ void spacing::lay_out_page()
     // line of the page before (or the top of the first page).
     bool first_breaks = false;
     // The own baseline of the glyph after the one at hand, found once.
-    std::int64_t next_own = own_baseline(held_[0]);
+    std::int64_t next_own = own_baseline(held[0]);
     for (std::size_t i = 0; i < n; i++) {
-        const held_glyph &g = held_[i];
+        const held_glyph &g = held[i];
         std::int64_t own = next_own;
         bool g_hangs = own != g.v;
         // An upper limit stands on the line of the big operator under it, a
         // mark on the line of the larger text after it.
         if (i + 1 < n) {
-            const held_glyph &next = held_[i + 1];
+            const held_glyph &next = held[i + 1];
             next_own = own_baseline(next);
             if (!g_hangs &&
                 ((next_own != next.v && overlaps(g, next)) ||
@@ -262,7 +265,7 @@ void spacing::lay_out_page()
         if (starts) {
             first_breaks = dist >= t && dist > 0;
         } else {
-            const held_glyph &p = held_[i - 1];
+            const held_glyph &p = held[i - 1];
             if (dist >= t && dist > 0) {
                 // Glyphs of one box with nothing pushed or popped between
                 // them share a baseline in what TeX writes: where they do
@@ -311,7 +314,7 @@ void spacing::lay_out_page()
     // line break or a space.
     bool group_apart = false;
     for (std::size_t i = 0; i < n; i++) {
-        const held_glyph &g = held_[i];
+        const held_glyph &g = held[i];
         unsigned symbol = no_symbol;
         bool line_starts = i == next_start;
         if (line_starts) {
@@ -323,7 +326,7 @@ void spacing::lay_out_page()
             continue;
         bool next_in_line = i + 1 < next_start;
         bool text = text_font(g);
-        const held_glyph *before = i > 0 ? &held_[i - 1] : carried_.glyph.f ? &carried_.glyph : nullptr;
+        const held_glyph *before = i > 0 ? &held[i - 1] : carried_.glyph.f ? &carried_.glyph : nullptr;
         if (line_starts && (i > 0 || first_breaks)) {
             symbol = sym_newline;
             if (i > 0 && keeps_line_end_hyphen(i))
@@ -333,16 +336,16 @@ void spacing::lay_out_page()
             // then only the gap decides (measured to the letter under an
             // accent, if the glyph is one).
             std::int64_t start = g.h;
-            if (next_in_line && held_[i + 1].h < start && accent_over(g, held_[i + 1]))
-                start = held_[i + 1].h;
+            if (next_in_line && held[i + 1].h < start && accent_over(g, held[i + 1]))
+                start = held[i + 1].h;
             if (start - before->end_h >= g.f->adaptive->tight_space)
                 symbol = sym_wordspace;
         } else if (before) {
             const held_glyph &p = *before;
             if (!accent_over(p, g)) {
                 std::int64_t start = g.h;
-                if (next_in_line && accent_over(g, held_[i + 1]) && held_[i + 1].h < start)
-                    start = held_[i + 1].h;
+                if (next_in_line && accent_over(g, held[i + 1]) && held[i + 1].h < start)
+                    start = held[i + 1].h;
                 std::int64_t dh = start - p.end_h;
                 std::int32_t tight = std::min(tight_space_of(p), tight_space_of(g));
                 bool back = (g.f && dh <= -std::int64_t(g.f->back_space)) ||
@@ -369,7 +372,7 @@ void spacing::lay_out_page()
             note_compounds(i);
         feed_held(g);
     }
-    carried_.glyph = held_[n - 1];
+    carried_.glyph = held[n - 1];
     carried_.base = baseline_[n - 1];
     carried_.limit = limit;
     held_count_ = 0;
