@@ -102,6 +102,7 @@ void font_set::define(std::int32_t k, std::int32_t checksum, std::int32_t scaled
     f->joins_quietly = f->vert_space > 0 && f->word_space > 0 && f->back_space > 0;
     if (settings_.adaptive)
         f->adaptive = adaptive_metrics_of(decode_tfm_shapes(bytes.data(), bytes.size(), request), *f);
+    f->adaptive_text = f->adaptive && !f->adaptive->math;
     index_[k] = f.get();
     fonts_.push_back(std::move(f));
 }

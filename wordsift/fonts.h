@@ -60,6 +60,8 @@ struct font {
     // What the adaptive spacing judges by; filled only in that mode (see
     // font_settings::adaptive), null otherwise.
     std::unique_ptr<const adaptive_metrics> adaptive;
+    // Whether adaptive is filled and is that of a text font (not math).
+    bool adaptive_text = false;
 };
 
 // What the font definitions of a document need besides their own operands.

@@ -25,7 +25,7 @@ spacing::spacing(learnt_steps &steps, glyph_runs &runs, page_state &page, text_o
       origin_(origin), report_(report), verbose_(verbose), mode_(mode)
 {
     if (mode_ == spacing_mode::adaptive)
-        held_.reserve(1 << 14);
+        held_.reset(new held_glyph[held_limit]);
 }
 
 void spacing::note_origin(const font *f, std::int32_t h, std::int32_t v, unsigned symbol)
@@ -94,14 +94,9 @@ std::int64_t distance(std::int64_t a, std::int64_t b)
 std::int64_t own_baseline(const held_glyph &g)
 {
     std::int64_t v = g.v;
-    if (g.f && g.f->adaptive && g.run_len == 0 && g.code >= 0 && g.code <= 255)
+    if (g.run_len == 0 && g.f && g.f->adaptive && g.code >= 0 && g.code <= 255)
         v += g.f->adaptive->baseline_drop[g.code];
     return v;
-}
-
-bool hangs(const held_glyph &g)
-{
-    return own_baseline(g) != g.v;
 }
 
 std::int64_t vert_space_of(const held_glyph &g)
@@ -157,7 +152,7 @@ std::int32_t formula_italic(const held_glyph &g)
 
 bool text_font(const held_glyph &g)
 {
-    return g.f && g.f->adaptive && !g.f->adaptive->math;
+    return g.f && g.f->adaptive_text;
 }
 
 } // namespace
@@ -231,9 +226,12 @@ unsigned code_count(const held_glyph &g)
 // or to before the glyph before, is a word space.
 void spacing::lay_out_page()
 {
-    std::size_t n = held_.size();
+    std::size_t n = held_count_;
     if (n == 0)
         return;
+    // Kept in a local: the output written between glyphs could otherwise
+    // make the compiler load the pointer again at every glyph.
+    const held_glyph *const held = held_.get();
     baseline_.resize(n);
     line_start_.clear();
     // The line of the glyph before: its baseline, its largest vertical
@@ -244,16 +242,21 @@ void spacing::lay_out_page()
     // Whether the page's first glyph starts a line, as against the last
     // line of the page before (or the top of the first page).
     bool first_breaks = false;
+    // The own baseline of the glyph after the one at hand, found once.
+    std::int64_t next_own = own_baseline(held[0]);
     for (std::size_t i = 0; i < n; i++) {
-        const held_glyph &g = held_[i];
-        std::int64_t own = own_baseline(g);
+        const held_glyph &g = held[i];
+        std::int64_t own = next_own;
+        bool g_hangs = own != g.v;
         // An upper limit stands on the line of the big operator under it, a
         // mark on the line of the larger text after it.
-        if (i + 1 < n && !hangs(g)) {
-            const held_glyph &next = held_[i + 1];
-            if ((hangs(next) && overlaps(g, next)) ||
-                (g.f && next.f && next.f->scaled_size > g.f->scaled_size && next.h >= g.h && above(g, next)))
-                own = own_baseline(next);
+        if (i + 1 < n) {
+            const held_glyph &next = held[i + 1];
+            next_own = own_baseline(next);
+            if (!g_hangs &&
+                ((next_own != next.v && overlaps(g, next)) ||
+                 (g.f && next.f && next.f->scaled_size > g.f->scaled_size && next.h >= g.h && above(g, next))))
+                own = next_own;
         }
         std::int64_t vert = vert_space_of(g);
         std::int64_t t = limit > vert ? limit : vert;
@@ -262,7 +265,7 @@ void spacing::lay_out_page()
         if (starts) {
             first_breaks = dist >= t && dist > 0;
         } else {
-            const held_glyph &p = held_[i - 1];
+            const held_glyph &p = held[i - 1];
             if (dist >= t && dist > 0) {
                 // Glyphs of one box with nothing pushed or popped between
                 // them share a baseline in what TeX writes: where they do
@@ -277,7 +280,7 @@ void spacing::lay_out_page()
                     bool stacked = last_start(p) - g.end_h < width && dist < 2 * t;
                     if (!stacked)
                         starts = true;
-                    else if (hangs(g))
+                    else if (g_hangs)
                         base = own;
                 }
             }
@@ -303,49 +306,53 @@ void spacing::lay_out_page()
     std::size_t head = lines, foot = lines;
     find_margins(head, foot);
 
-    std::size_t line = 0;
+    // The glyph's line is line - 1; the next line starts at glyph
+    // next_start (n: none).
+    std::size_t line = 0, next_start = line_start_[0];
+    bool margin = false;
     // Whether the glyphs on the baseline of the glyph before began after a
     // line break or a space.
     bool group_apart = false;
     for (std::size_t i = 0; i < n; i++) {
-        const held_glyph &g = held_[i];
+        const held_glyph &g = held[i];
         unsigned symbol = no_symbol;
-        bool line_starts = line < line_start_.size() && line_start_[line] == i;
-        if (line_starts)
+        bool line_starts = i == next_start;
+        if (line_starts) {
             line++;
-        // line - 1 is the glyph's line.
-        bool margin = line - 1 == head || line - 1 == foot;
+            next_start = line < lines ? line_start_[line] : n;
+            margin = line - 1 == head || line - 1 == foot;
+        }
         if (margin && !track_origins_)
             continue;
-        const held_glyph *before = i > 0 ? &held_[i - 1] : carried_.glyph.f ? &carried_.glyph : nullptr;
+        bool next_in_line = i + 1 < next_start;
+        bool text = text_font(g);
+        const held_glyph *before = i > 0 ? &held[i - 1] : carried_.glyph.f ? &carried_.glyph : nullptr;
         if (line_starts && (i > 0 || first_breaks)) {
             symbol = sym_newline;
             if (i > 0 && keeps_line_end_hyphen(i))
                 steps_.feed(sym_start);
-        } else if (before && before->f == g.f && before->v == g.v && g.h >= before->end_h && text_font(g)) {
+        } else if (before && before->f == g.f && before->v == g.v && g.h >= before->end_h && text) {
             // Mostly the glyph follows one of its font on its baseline:
             // then only the gap decides (measured to the letter under an
             // accent, if the glyph is one).
             std::int64_t start = g.h;
-            bool next_in_line = i + 1 < n && !(line < line_start_.size() && line_start_[line] == i + 1);
-            if (next_in_line && held_[i + 1].h < start && accent_over(g, held_[i + 1]))
-                start = held_[i + 1].h;
+            if (next_in_line && held[i + 1].h < start && accent_over(g, held[i + 1]))
+                start = held[i + 1].h;
             if (start - before->end_h >= g.f->adaptive->tight_space)
                 symbol = sym_wordspace;
         } else if (before) {
             const held_glyph &p = *before;
             if (!accent_over(p, g)) {
                 std::int64_t start = g.h;
-                bool next_in_line = i + 1 < n && !(line < line_start_.size() && line_start_[line] == i + 1);
-                if (next_in_line && accent_over(g, held_[i + 1]) && held_[i + 1].h < start)
-                    start = held_[i + 1].h;
+                if (next_in_line && accent_over(g, held[i + 1]) && held[i + 1].h < start)
+                    start = held[i + 1].h;
                 std::int64_t dh = start - p.end_h;
                 std::int32_t tight = std::min(tight_space_of(p), tight_space_of(g));
                 bool back = (g.f && dh <= -std::int64_t(g.f->back_space)) ||
                             (p.f && dh <= -std::int64_t(p.f->back_space));
                 if (back || g.h < p.h || dh - formula_italic(p) >= tight)
                     symbol = sym_wordspace;
-                else if (text_font(p) && text_font(g) && g.f->scaled_size != p.f->scaled_size) {
+                else if (text_font(p) && text && g.f->scaled_size != p.f->scaled_size) {
                     // A mark after text, or one that stands apart before it.
                     if (g.f->scaled_size < p.f->scaled_size ? above(g, p) : group_apart && above(p, g))
                         symbol = sym_wordspace;
@@ -361,14 +368,14 @@ void spacing::lay_out_page()
         }
         if (symbol != no_symbol)
             steps_.feed(symbol);
-        if (text_font(g) && has_hyphen(g))
+        if (text && has_hyphen(g))
             note_compounds(i);
         feed_held(g);
     }
-    carried_.glyph = held_[n - 1];
+    carried_.glyph = held[n - 1];
     carried_.base = baseline_[n - 1];
     carried_.limit = limit;
-    held_.clear();
+    held_count_ = 0;
 }
 
 namespace {
@@ -383,7 +390,7 @@ bool is_digit(unsigned code)
 spacing::line_look spacing::look_of_line(std::size_t line) const
 {
     std::size_t from = line_start_[line];
-    std::size_t to = line + 1 < line_start_.size() ? line_start_[line + 1] : held_.size();
+    std::size_t to = line + 1 < line_start_.size() ? line_start_[line + 1] : held_count_;
     line_look look;
     std::uint64_t key = 0xcbf29ce484222325ull, digit_key = key;
     auto add = [&](const held_glyph &g, unsigned code) {
@@ -482,7 +489,7 @@ std::string spacing::letters_from(std::size_t i, int k, int step, std::size_t li
 std::pair<std::size_t, std::size_t> spacing::line_around(std::size_t i) const
 {
     auto next = std::upper_bound(line_start_.begin(), line_start_.end(), std::uint32_t(i));
-    std::size_t to = next == line_start_.end() ? held_.size() : *next;
+    std::size_t to = next == line_start_.end() ? held_count_ : *next;
     return {*(next - 1), to};
 }
 

@@ -10,6 +10,7 @@
 #include "sink.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -103,15 +104,13 @@ public:
     // depth: that of the DVI position stack.
     std::int32_t held_glyph_at(const font *f, std::int32_t n, std::int32_t h, std::int32_t v, bool move, int depth)
     {
-        if (held_.size() >= held_limit)
-            lay_out_part();
-        held_.emplace_back();
-        held_glyph &g = held_.back();
+        held_glyph &g = new_held();
         note_depth(g, depth);
         g.f = f;
         g.h = h;
         g.v = v;
         g.code = n;
+        g.run_words[0] = g.run_words[1] = 0;
         g.run_len = 0;
         g.moved = move;
         std::int32_t width = f && n >= 0 && n <= 255 ? f->width[n] : 0;
@@ -120,10 +119,7 @@ public:
     }
     std::int32_t held_run_at(const font &f, const wordsift::glyph_run &r, std::int32_t h, std::int32_t v, int depth)
     {
-        if (held_.size() >= held_limit)
-            lay_out_part();
-        held_.emplace_back();
-        held_glyph &g = held_.back();
+        held_glyph &g = new_held();
         note_depth(g, depth);
         g.f = &f;
         g.h = h;
@@ -209,6 +205,13 @@ private:
     // (its parts have no running heads or footers).
     static constexpr std::size_t held_limit = 1 << 16;
     void lay_out_part();
+    // The next place in held_, every field of which the caller sets.
+    held_glyph &new_held()
+    {
+        if (held_count_ == held_limit)
+            lay_out_part();
+        return held_[held_count_++];
+    }
     bool page_split_ = false;
     void note_depth(held_glyph &g, int depth)
     {
@@ -248,7 +251,8 @@ private:
     spacing_mode mode_;
     // The adaptive mode: the glyphs of the page so far, and each one's
     // estimated line baseline.
-    std::vector<held_glyph> held_;
+    std::unique_ptr<held_glyph[]> held_;
+    std::size_t held_count_ = 0;
     std::vector<std::int32_t> baseline_;
     std::vector<std::uint32_t> line_start_;
     int floor_ = 0;
