@@ -38,7 +38,8 @@ void line_words_sink::glyph_placed(const text_origin &origin)
     std::int32_t size = origin.font_ptr ? origin.font_ptr->scaled_size : 0;
     const page_record &p = pages_.back();
     glyphs_.push_back({on_page(origin.h, p.h_at_start), on_page(origin.v, p.v_at_start), origin.advance, size, page,
-                       (origin.breaks & word_breaks) != 0, (origin.breaks & break_margin) != 0});
+                       (origin.breaks & word_breaks) != 0, (origin.breaks & break_margin) != 0,
+                       (origin.breaks & (break_line | break_page)) != 0});
 }
 
 const page_record &line_words_sink::page_of(std::uint32_t index) const
@@ -110,8 +111,12 @@ typeset_word line_words_sink::word_at(const std::string &text, std::uint64_t gly
         right = std::max(right, std::int64_t(g.h) + g.advance);
         size = std::max(size, std::int64_t(g.size));
     }
-    double scale = bp_per_dvi_unit(page_of(glyphs_[at].page));
+    const page_record &page = page_of(glyphs_[at].page);
+    double scale = bp_per_dvi_unit(page);
     w.margin = glyphs_[at].margin;
+    w.starts_line = glyphs_[from].starts_line;
+    w.page = page.index;
+    w.count0 = page.counts[0];
     w.baseline = 72.0 + double(glyphs_[at].v) * scale;
     w.box.left = 72.0 + double(left) * scale;
     w.box.right = 72.0 + double(right) * scale;
@@ -136,6 +141,7 @@ void line_words_sink::end_line(bool ended)
         while (end < text.size() && !white(static_cast<unsigned char>(text[end])))
             end++;
         line_.words.push_back(word_at(text.substr(i, end - i), owner_[end - 1]));
+        line_.words.back().offset = i;
         if (!page_set && !glyphs_.empty()) {
             std::uint64_t g = std::max(owner_[end - 1], first_glyph_) - first_glyph_;
             line_.page = page_of(glyphs_[std::min<std::uint64_t>(g, glyphs_.size() - 1)].page);

@@ -30,6 +30,12 @@ struct typeset_word {
     // A running head or footer of its page (break_margin: the adaptive
     // spacing finds them).
     bool margin = false;
+    // Its glyphs begin a typeset line (a line of the text output can hold
+    // several, where the tables join a word hyphenated at a line end).
+    bool starts_line = false;
+    std::size_t offset = 0;    // where its text starts in the line's text
+    std::uint32_t page = 0;    // the physical page of its glyphs, and that page's \count0
+    std::int32_t count0 = 0;
 };
 
 struct typeset_line {
@@ -70,6 +76,7 @@ private:
         std::uint32_t page;   // physical page
         bool starts_word;     // a word space, line or page break comes before it
         bool margin;          // in a running head or footer
+        bool starts_line;     // a line or page break comes before it
     };
     void end_line(bool ended);
     const page_record &page_of(std::uint32_t index) const;

@@ -584,31 +584,48 @@ private:
     // Two decimals of a big point are finer than any glyph's detail.
     static double rounded(double bp) { return std::round(bp * 100) / 100; }
 
+    // One JSON object per typeset line. A line of the text output holds
+    // several where the tables join a word hyphenated at a line end (the
+    // rest of the next line follows it): it is parted before each word
+    // whose glyphs begin a typeset line, each part's text as the text
+    // output gives it, the white space between the parts left out.
     void json_line(const typeset_line &line)
     {
-        nlohmann::ordered_json record;
-        record["page"] = line.page.index;
-        record["count0"] = line.page.counts[0];
-        record["text"] = line.text;
-        nlohmann::ordered_json words = nlohmann::ordered_json::array();
-        for (const typeset_word &w : line.words) {
-            nlohmann::ordered_json word;
-            word["text"] = w.text;
-            if (!w.file.empty()) {
-                word["file"] = w.file;
-                word["line"] = w.line;
+        const std::vector<typeset_word> &all = line.words;
+        for (std::size_t first = 0, last; first < all.size(); first = last) {
+            last = first + 1;
+            while (last < all.size() && !all[last].starts_line)
+                last++;
+            std::size_t from = first == 0 ? 0 : all[first].offset;
+            std::size_t to = last == all.size() ? line.text.size() : all[last - 1].offset + all[last - 1].text.size();
+            nlohmann::ordered_json record;
+            record["page"] = all[first].page;
+            record["count0"] = all[first].count0;
+            record["text"] = line.text.substr(from, to - from);
+            nlohmann::ordered_json words = nlohmann::ordered_json::array();
+            bool margin = true;
+            for (std::size_t k = first; k < last; k++) {
+                const typeset_word &w = all[k];
+                nlohmann::ordered_json word;
+                word["text"] = w.text;
+                if (!w.file.empty()) {
+                    word["file"] = w.file;
+                    word["line"] = w.line;
+                }
+                word["box"] = {rounded(w.box.left), rounded(w.box.top), rounded(w.box.right),
+                               rounded(w.box.bottom)};
+                if (w.margin)
+                    word["margin"] = true;
+                margin = margin && w.margin;
+                words.push_back(std::move(word));
             }
-            word["box"] = {rounded(w.box.left), rounded(w.box.top), rounded(w.box.right), rounded(w.box.bottom)};
-            if (w.margin)
-                word["margin"] = true;
-            words.push_back(std::move(word));
+            record["words"] = std::move(words);
+            // A running head or page-number footer, in its place but not
+            // part of the running text.
+            if (margin)
+                record["margin"] = true;
+            text_ += record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
         }
-        record["words"] = std::move(words);
-        // A running head or page-number footer, in its place but not part
-        // of the running text.
-        if (std::all_of(line.words.begin(), line.words.end(), [](const typeset_word &w) { return w.margin; }))
-            record["margin"] = true;
-        text_ = record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
     }
 
     const command_line &cl_;

@@ -138,7 +138,7 @@ void spelling_words::add(const typeset_line &line)
                 first.hyphenated = first.text + "-" + w;
                 first.text += w;
             } else
-                words.push_back({w, line.words[k].file, line.words[k].line, line.page.index, {}});
+                words.push_back({w, line.words[k].file, line.words[k].line, line.words[k].page, {}});
             joining = false;
         }
     }

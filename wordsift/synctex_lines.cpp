@@ -478,7 +478,7 @@ void source_lines::place(typeset_line &line, std::size_t count)
     std::size_t n = std::min(count, line.words.size());
     raw_.resize(n);
     for (std::size_t k = 0; k < n; k++)
-        raw_[k].known = synctex_place(line.page.index, line.words[k], raw_[k].tag, raw_[k].line, raw_[k].before);
+        raw_[k].known = synctex_place(line.words[k].page, line.words[k], raw_[k].tag, raw_[k].line, raw_[k].before);
     // From the right: a word read in one macro argument with the word after
     // it stands at or above that word's line.
     bool next_found = false;

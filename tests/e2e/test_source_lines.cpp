@@ -217,6 +217,15 @@ TEST_F(SourceLines, JsonTextEqualsTextOutputAndPlacesTheWords)
     for (const std::string &line : lines_of(json.out)) {
         nlohmann::json record = nlohmann::json::parse(line);
         json_lines.push_back(record["text"]);
+        // The words of an object stand on one baseline (a superscript
+        // raised by a few points at most).
+        double low = 1e9, high = -1e9;
+        for (const auto &w : record["words"]) {
+            double baseline = w["box"][1].get<double>() + 0.75 * (w["box"][3].get<double>() - w["box"][1].get<double>());
+            low = std::min(low, baseline);
+            high = std::max(high, baseline);
+        }
+        EXPECT_LT(high - low, 5.0) << line;
         for (const auto &w : record["words"]) {
             const auto &box = w["box"];
             ASSERT_EQ(box.size(), 4u);
@@ -236,7 +245,20 @@ TEST_F(SourceLines, JsonTextEqualsTextOutputAndPlacesTheWords)
             }
         }
     }
-    EXPECT_EQ(json_lines, text_lines);
+    // One object per typeset line: a line of the text output that holds
+    // several (a word hyphenated at its end is joined with the rest of the
+    // next line) is the texts of consecutive objects with a space between.
+    std::vector<std::string> rejoined;
+    std::size_t k = 0;
+    for (const std::string &want : text_lines) {
+        std::string got = k < json_lines.size() ? json_lines[k++] : "";
+        while (got.size() < want.size() && k < json_lines.size())
+            got += " " + json_lines[k++];
+        rejoined.push_back(got);
+    }
+    EXPECT_EQ(k, json_lines.size());
+    EXPECT_EQ(rejoined, text_lines);
+    EXPECT_GT(json_lines.size(), text_lines.size());
     EXPECT_EQ(seen.size(), std::size(planted));
     // The places are what the document makes them.
     EXPECT_GT(lefts["secnd"], 306.0);                 // right of the page's middle
