@@ -487,25 +487,6 @@ def formulas_together(reference, output):
     return found, typeset
 
 
-# --------------------------------------------------------------------------
-# Scoring
-
-
-def normalise(text):
-    text = unicodedata.normalize("NFKC", text)
-    return re.findall(r"[^\W_]+", text)
-
-
-def score(reference, output):
-    ref = collections.Counter(normalise(reference))
-    out = collections.Counter(normalise(output))
-    common = sum((ref & out).values())
-    recall = common / max(1, sum(ref.values()))
-    precision = common / max(1, sum(out.values()))
-    f1 = 2 * recall * precision / (recall + precision) if recall + precision else 0.0
-    return recall, precision, f1
-
-
 def run(argv, cwd, env=None):
     r = subprocess.run(argv, cwd=cwd, capture_output=True, env=env)
     return r.returncode, r.stdout.decode("utf-8", "replace"), r.stderr.decode("utf-8", "replace")
