@@ -224,13 +224,14 @@ unsigned code_count(const held_glyph &g)
 // before it, and, at the start of a line or after a space, from the text on
 // the baseline after it. A move back of 0.9 quad (as in the classic mode),
 // or to before the glyph before, is a word space.
-void spacing::lay_out_page()
+// The held glyphs' lines (line_start_) and baselines (baseline_), and the
+// vertical threshold of the last line (carried_.limit). Returns whether the
+// page's first glyph starts a line, as against the last line of the page
+// before (or the top of the first page). A function of its own, so that
+// the compiler keeps the registers of each pass for that pass.
+bool spacing::find_lines()
 {
     std::size_t n = held_count_;
-    if (n == 0)
-        return;
-    // Kept in a local: the output written between glyphs could otherwise
-    // make the compiler load the pointer again at every glyph.
     const held_glyph *const held = held_.get();
     baseline_.resize(n);
     line_start_.clear();
@@ -299,6 +300,19 @@ void spacing::lay_out_page()
         }
         baseline_[i] = std::int32_t(base);
     }
+    carried_.limit = limit;
+    return first_breaks;
+}
+
+void spacing::lay_out_page()
+{
+    std::size_t n = held_count_;
+    if (n == 0)
+        return;
+    bool first_breaks = find_lines();
+    // Kept in a local: the output written between glyphs could otherwise
+    // make the compiler load the pointer again at every glyph.
+    const held_glyph *const held = held_.get();
 
     // The page's running head and footer, as line numbers (none: past the
     // last line).
@@ -374,7 +388,6 @@ void spacing::lay_out_page()
     }
     carried_.glyph = held[n - 1];
     carried_.base = baseline_[n - 1];
-    carried_.limit = limit;
     held_count_ = 0;
 }
 

@@ -200,6 +200,7 @@ private:
     void note_origin(const font *f, std::int32_t h, std::int32_t v, unsigned symbol);
 
     void lay_out_page();
+    __attribute__((noinline)) bool find_lines();
     // A page of more than held_limit glyphs (or runs) is laid out in parts
     // of that many, so that memory stays bounded whatever a DVI file holds
     // (its parts have no running heads or footers).
