@@ -166,14 +166,11 @@ bool has_hyphen(const held_glyph &g)
     if (g.run_len == 0)
         return g.code == hyphen_code;
     // A byte of a run's words equal to the hyphen (the words are zero
-    // beyond the run), found a word at a time.
+    // beyond the run), found for both words at once: a zero byte of x
+    // sets its high bit in (x - ones) & ~x.
     const std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-    for (std::uint64_t w : g.run_words) {
-        std::uint64_t x = w ^ (ones * hyphen_code);
-        if ((x - ones) & ~x & highs)
-            return true;
-    }
-    return false;
+    std::uint64_t x = g.run_words[0] ^ (ones * hyphen_code), y = g.run_words[1] ^ (ones * hyphen_code);
+    return (((x - ones) & ~x) | ((y - ones) & ~y)) & highs;
 }
 
 bool is_letter(unsigned c)
