@@ -422,7 +422,6 @@ spacing::line_look spacing::look_of_line(std::size_t line) const
     }
     look.key = key;
     look.digit_key = digit_key;
-    look.baseline = baseline_[from];
     return look;
 }
 
@@ -437,12 +436,13 @@ void spacing::find_margins(std::size_t &head, std::size_t &foot)
     std::size_t lines = line_start_.size();
     if (lines < 3 || page_split_)
         return;
-    line_look first = look_of_line(0), second = look_of_line(1), third = look_of_line(2);
-    line_look last = look_of_line(lines - 1), before_last = look_of_line(lines - 2),
-              third_last = look_of_line(lines - 3);
-    // 10 for a line set apart from the others, 20 for one twice as far.
-    auto apart = [](const line_look &outer, const line_look &near, const line_look &inner) {
-        std::int64_t gap = distance(outer.baseline, near.baseline), usual = distance(near.baseline, inner.baseline);
+    line_look first = look_of_line(0), last = look_of_line(lines - 1);
+    // 10 for a line set apart from the others, 20 for one twice as far
+    // (of the lines next to it, only the baselines count).
+    auto apart = [&](std::size_t outer, std::size_t near, std::size_t inner) {
+        std::int64_t outer_base = baseline_[line_start_[outer]], near_base = baseline_[line_start_[near]],
+                     inner_base = baseline_[line_start_[inner]];
+        std::int64_t gap = distance(outer_base, near_base), usual = distance(near_base, inner_base);
         return gap * 10 >= usual * 20 ? 20 : gap * 10 > usual * 13 ? 10 : 0;
     };
     auto repeats = [](const line_look &l, int far, const line_look (&seen)[margin_memory]) {
@@ -453,7 +453,7 @@ void spacing::find_margins(std::size_t &head, std::size_t &foot)
                 return true;
         return false;
     };
-    int head_apart = apart(first, second, third), foot_apart = apart(last, before_last, third_last);
+    int head_apart = apart(0, 1, 2), foot_apart = apart(lines - 1, lines - 2, lines - 3);
     if (head_apart && repeats(first, head_apart, recent_heads_))
         head = 0;
     if (foot_apart && repeats(last, foot_apart, recent_feet_))

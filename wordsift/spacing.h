@@ -223,11 +223,10 @@ private:
     void feed_held(const held_glyph &g);
     // What a line of the held page shows, to find running heads and
     // footers: a key of its glyphs but digits, how many digits and other
-    // glyphs it has, and its baseline.
+    // glyphs it has.
     struct line_look {
         std::uint64_t key = 0, digit_key = 0;
         unsigned digits = 0, others = 0;
-        std::int64_t baseline = 0;
     };
     line_look look_of_line(std::size_t line) const;
     void find_margins(std::size_t &head, std::size_t &foot);
