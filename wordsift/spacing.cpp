@@ -221,7 +221,8 @@ unsigned code_count(const held_glyph &g)
 // before it, and, at the start of a line or after a space, from the text on
 // the baseline after it. A move back of 0.9 quad (as in the classic mode),
 // or to before the glyph before, is a word space.
-// The held glyphs' lines (line_start_) and baselines (baseline_), and the
+//
+// find_lines: the held glyphs' lines (line_start_) and baselines (baseline_), and the
 // vertical threshold of the last line (carried_.limit). Returns whether the
 // page's first glyph starts a line, as against the last line of the page
 // before (or the top of the first page). A function of its own, so that
