@@ -6,6 +6,7 @@
 #include "file_search.h"
 #include "file_sink.h"
 #include "fname.h"
+#include "line_output.h"
 #include "line_words.h"
 #include "parameter_file.h"
 #include "spell_check.h"
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -511,130 +511,6 @@ int run_batch_mode(const command_line &cl, file_search &search, std::shared_ptr<
     return failed ? batch_failed_code : 0;
 }
 
-// Exit code of --spell when a word is misspelled.
-constexpr int misspelled_code = 10;
-
-// The outputs that say where text stands. Each typeset line is written as
-// -s, -n with -P, and --json ask, or its words are kept for --spell.
-class line_writer {
-public:
-    line_writer(const command_line &cl, std::FILE *out, source_lines *places)
-        : cl_(cl), out_(out), places_(places), line_flush_(isatty(fileno(out)) != 0)
-    {
-    }
-
-    void operator()(typeset_line &line)
-    {
-        // -s alone needs the place of the first word only.
-        if (places_)
-            places_->place(line, cl_.json || cl_.spell ? SIZE_MAX : 1);
-        if (cl_.spell) {
-            spelling.add(line);
-            return;
-        }
-        text_.clear();
-        if (cl_.json) {
-            if (line.words.empty())
-                return;
-            json_line(line);
-        } else {
-            if (cl_.source_lines && !line.words.empty() && !line.words[0].file.empty())
-                text_ += line.words[0].file + ":" + std::to_string(line.words[0].line) + ":";
-            if (cl_.options.page_numbers) {
-                const page_record &page = line.text_page;
-                text_ += cl_.physical_pages ? std::to_string(page.index) : page_number_text(page.counts);
-                text_ += ':';
-            }
-            text_ += line.text;
-            if (line.ended)
-                text_ += '\n';
-        }
-        if (std::fwrite(text_.data(), 1, text_.size(), out_) != text_.size())
-            output_error();
-        if (line_flush_ && std::fflush(out_) != 0)
-            output_error();
-    }
-
-    // --spell: the misspelled words where they stand, one line each in
-    // document order; the exit code.
-    int report_misspelled()
-    {
-        std::set<std::string> unique;
-        for (const spelled_word &w : spelling.words) {
-            unique.insert(w.text);
-            if (!w.hyphenated.empty())
-                unique.insert(w.hyphenated);
-        }
-        std::set<std::string> wrong = misspelled(unique, cl_.spelling);
-        bool any = false;
-        for (const spelled_word &w : spelling.words) {
-            if (!wrong.count(w.text) || (!w.hyphenated.empty() && !wrong.count(w.hyphenated)))
-                continue;
-            any = true;
-            std::string where = w.file.empty() ? cl_.dvi_name + ":" + std::to_string(w.page)
-                                               : w.file + ":" + std::to_string(w.line);
-            std::fprintf(out_, "%s: %s\n", where.c_str(), w.text.c_str());
-        }
-        return any ? misspelled_code : 0;
-    }
-
-    spelling_words spelling;
-
-private:
-    // Two decimals of a big point are finer than any glyph's detail.
-    static double rounded(double bp) { return std::round(bp * 100) / 100; }
-
-    // One JSON object per typeset line. A line of the text output holds
-    // several where the tables join a word hyphenated at a line end (the
-    // rest of the next line follows it): it is parted before each word
-    // whose glyphs begin a typeset line, each part's text as the text
-    // output gives it, the white space between the parts left out.
-    void json_line(const typeset_line &line)
-    {
-        const std::vector<typeset_word> &all = line.words;
-        for (std::size_t first = 0, last; first < all.size(); first = last) {
-            last = first + 1;
-            while (last < all.size() && !all[last].starts_line)
-                last++;
-            std::size_t from = first == 0 ? 0 : all[first].offset;
-            std::size_t to = last == all.size() ? line.text.size() : all[last - 1].offset + all[last - 1].text.size();
-            nlohmann::ordered_json record;
-            record["page"] = all[first].page;
-            record["count0"] = all[first].count0;
-            record["text"] = line.text.substr(from, to - from);
-            nlohmann::ordered_json words = nlohmann::ordered_json::array();
-            bool margin = true;
-            for (std::size_t k = first; k < last; k++) {
-                const typeset_word &w = all[k];
-                nlohmann::ordered_json word;
-                word["text"] = w.text;
-                if (!w.file.empty()) {
-                    word["file"] = w.file;
-                    word["line"] = w.line;
-                }
-                word["box"] = {rounded(w.box.left), rounded(w.box.top), rounded(w.box.right),
-                               rounded(w.box.bottom)};
-                if (w.margin)
-                    word["margin"] = true;
-                margin = margin && w.margin;
-                words.push_back(std::move(word));
-            }
-            record["words"] = std::move(words);
-            // A running head or page-number footer, in its place but not
-            // part of the running text.
-            if (margin)
-                record["margin"] = true;
-            text_ += record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-        }
-    }
-
-    const command_line &cl_;
-    std::FILE *out_;
-    source_lines *places_;
-    bool line_flush_;
-    std::string text_;
-};
-
 // Files opened for the run, closed however it ends.
 struct open_files {
     int dvi = -1;
@@ -705,7 +581,15 @@ int main(int argc, char **argv)
                     if (!places)
                         report.warning(warning);
                 }
-                writer.reset(new line_writer(cl, out, places.get()));
+                line_output_options written;
+                written.source_lines = cl.source_lines;
+                written.page_numbers = cl.options.page_numbers;
+                written.physical_pages = cl.physical_pages;
+                written.json = cl.json;
+                written.spell = cl.spell;
+                written.spelling = cl.spelling;
+                written.dvi_name = cl.dvi_name;
+                writer.reset(new line_writer(written, out, places.get()));
                 lines.reset(new line_words_sink(std::ref(*writer)));
                 // The writer puts the page numbers and flushes each line.
                 // --spell cuts words to letters itself: -l would take away
