@@ -86,15 +86,13 @@ struct command_line {
     batch_settings batch_run;               // -j, --timeout
     bool batch_option_given = false;        // one of the options above, which need --batch
     std::vector<std::string> inputs;        // operands of --batch ("-": names from standard input)
-    // Where text stands (not with --batch).
-    bool source_lines = false;              // -s: FILE:LINE: before each line
-    bool physical_pages = false;            // -P: -n prints the physical page number
-    bool spell = false;                     // --spell[=PROGRAM]: the misspelled words, where they stand
-    spell_settings spelling;                // the checker and --lang
+    // Where text stands (not with --batch): -s, -P, --spell[=PROGRAM] and
+    // --lang; json and page numbers are set from the options above.
+    line_output_options written;
     bool lang_given = false;
     // Whether the text goes through typeset lines (line_writer) rather than
     // straight to the output file.
-    bool by_lines() const { return source_lines || physical_pages || json || spell; }
+    bool by_lines() const { return written.source_lines || written.physical_pages || json || written.spell; }
     bool spacing_given = false;             // --spacing; else classic, or adaptive with --batch, --json, --spell
 };
 
@@ -197,24 +195,24 @@ command_line get_args(int argc, char **argv)
             cl.json = true;
             break;
         case 's':
-            cl.source_lines = true;
+            cl.written.source_lines = true;
             break;
         case 'P':
-            cl.physical_pages = true;
+            cl.written.physical_pages = true;
             break;
         case 'S': {
-            cl.spell = true;
+            cl.written.spell = true;
             if (optarg) {
                 std::string program = optarg;
                 std::string base = program.substr(program.rfind('/') + 1);
                 if (base != "hunspell" && base != "aspell")
                     fail(1, "Unknown spell checker `" + program + "' (hunspell or aspell)");
-                cl.spelling.program = program;
+                cl.written.spelling.program = program;
             }
             break;
         }
         case 'L':
-            cl.spelling.language = optarg;
+            cl.written.spelling.language = optarg;
             cl.lang_given = true;
             break;
         case 'O':
@@ -260,12 +258,12 @@ command_line get_args(int argc, char **argv)
         return cl;
     }
     int rest = argc - optind;
-    if (cl.lang_given && !cl.spell)
+    if (cl.lang_given && !cl.written.spell)
         fail(1, "--lang needs --spell");
-    if (cl.batch && (cl.source_lines || cl.physical_pages || cl.spell))
+    if (cl.batch && (cl.written.source_lines || cl.written.physical_pages || cl.written.spell))
         fail(1, "-s, -P and --spell do not go with --batch");
-    if (cl.spell && cl.spelling.language.empty())
-        cl.spelling.language = locale_language();
+    if (cl.written.spell && cl.written.spelling.language.empty())
+        cl.written.spelling.language = locale_language();
     if (cl.batch) {
         if (rest < 1)
             usage();
@@ -280,7 +278,7 @@ command_line get_args(int argc, char **argv)
     }
     if (cl.batch_option_given)
         fail(1, "--output-dir, --timeout and --jobs need --batch");
-    if ((cl.json || cl.spell) && !cl.spacing_given)
+    if ((cl.json || cl.written.spell) && !cl.spacing_given)
         o.spacing = spacing_mode::adaptive;
     if (rest < 1 || rest > 2)
         usage();
@@ -575,19 +573,15 @@ int main(int argc, char **argv)
                                               cl.options.output_name, cl.options.conversion_name);
             conversion_options options = cl.options;
             if (cl.by_lines()) {
-                if (cl.source_lines || cl.json || cl.spell) {
+                if (cl.written.source_lines || cl.json || cl.written.spell) {
                     std::string warning;
                     places = source_lines::open(cl.dvi_name, warning);
                     if (!places)
                         report.warning(warning);
                 }
-                line_output_options written;
-                written.source_lines = cl.source_lines;
-                written.page_numbers = cl.options.page_numbers;
-                written.physical_pages = cl.physical_pages;
+                line_output_options written = cl.written;
                 written.json = cl.json;
-                written.spell = cl.spell;
-                written.spelling = cl.spelling;
+                written.page_numbers = cl.options.page_numbers;
                 written.dvi_name = cl.dvi_name;
                 writer.reset(new line_writer(written, out, places.get()));
                 lines.reset(new line_words_sink(std::ref(*writer)));
@@ -611,7 +605,7 @@ int main(int argc, char **argv)
             if (lines) {
                 lines->finish();
                 lines.reset();
-                if (cl.spell)
+                if (cl.written.spell)
                     rc = writer->report_misspelled();
             }
             if (cl.debugging)

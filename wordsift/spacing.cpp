@@ -135,6 +135,17 @@ bool accent_over(const held_glyph &a, const held_glyph &b)
     return b.h < a.end_h && middle >= b.h && middle <= b.end_h && distance(a.v, b.v) * 2 < vert_space_of(b);
 }
 
+// Where the glyph held[i] begins as far as spaces go: at the letter under
+// it when it is an accent (TeX merges the accent's kern with the space
+// before it). next_in_line: held[i + 1] is of the same line.
+std::int64_t word_start(const held_glyph *held, std::size_t i, bool next_in_line)
+{
+    const held_glyph &g = held[i];
+    if (next_in_line && held[i + 1].h < g.h && accent_over(g, held[i + 1]))
+        return held[i + 1].h;
+    return g.h;
+}
+
 std::int32_t tight_space_of(const held_glyph &g)
 {
     return g.f && g.f->adaptive ? g.f->adaptive->tight_space : INT32_MAX;
@@ -154,10 +165,6 @@ bool text_font(const held_glyph &g)
 {
     return g.f && g.f->adaptive_text;
 }
-
-} // namespace
-
-namespace {
 
 const unsigned char hyphen_code = '-';
 
@@ -347,18 +354,13 @@ void spacing::lay_out_page()
             // Mostly the glyph follows one of its font on its baseline:
             // then only the gap decides (measured to the letter under an
             // accent, if the glyph is one).
-            std::int64_t start = g.h;
-            if (next_in_line && held[i + 1].h < start && accent_over(g, held[i + 1]))
-                start = held[i + 1].h;
+            std::int64_t start = word_start(held, i, next_in_line);
             if (start - before->end_h >= g.f->adaptive->tight_space)
                 symbol = sym_wordspace;
         } else if (before) {
             const held_glyph &p = *before;
             if (!accent_over(p, g)) {
-                std::int64_t start = g.h;
-                if (next_in_line && accent_over(g, held[i + 1]) && held[i + 1].h < start)
-                    start = held[i + 1].h;
-                std::int64_t dh = start - p.end_h;
+                std::int64_t dh = word_start(held, i, next_in_line) - p.end_h;
                 std::int32_t tight = std::min(tight_space_of(p), tight_space_of(g));
                 bool back = (g.f && dh <= -std::int64_t(g.f->back_space)) ||
                             (p.f && dh <= -std::int64_t(p.f->back_space));
