@@ -62,7 +62,13 @@ struct font {
     std::unique_ptr<const adaptive_metrics> adaptive;
     // Whether adaptive is filled and is that of a text font (not math).
     bool adaptive_text = false;
+    // For each code whose glyph can be a mark (parameter_tables::mark_glyphs):
+    // the mark's symbol, with mark_above set for a mark over the letter
+    // after it; else 0. Null when the font has no such code.
+    std::unique_ptr<unsigned[]> marks;
 };
+
+constexpr unsigned mark_above = 0x80000000u;
 
 // What the font definitions of a document need besides their own operands.
 struct font_settings {

@@ -358,6 +358,29 @@ const encoding *find_named(const std::vector<named_encoding> &table, unsigned id
 
 } // namespace
 
+namespace {
+
+// The glyphs that stand for a mark under the letter before them or over
+// the letter after them, and the marks' symbols: only where the tables have
+// the mark with a text.
+void find_mark_glyphs(parameter_tables &t)
+{
+    static const struct {
+        const char *glyph, *mark;
+        bool above;
+    } marks[] = {{"period", "dotbelowcomb", false},
+                 {"comma", "commabelowcomb", false},
+                 {"macron", "macronbelowcomb", false},
+                 {"quoteleft", "quoteleft.commaabove", true}};
+    for (const auto &m : marks) {
+        unsigned glyph = t.find_string(m.glyph), mark = t.find_string(m.mark);
+        if (glyph != no_symbol && mark != no_symbol && mark < t.symbol_text.size() && t.symbol_text[mark] != no_symbol)
+            t.mark_glyphs.push_back(mark_glyph{glyph, mark, m.above});
+    }
+}
+
+} // namespace
+
 std::shared_ptr<const parameter_tables> load_parameter_tables(const std::vector<unsigned char> &bytes,
                                                               const std::string &file_name,
                                                               const std::string &output_name,
@@ -385,6 +408,7 @@ std::shared_ptr<const parameter_tables> load_parameter_tables(const std::vector<
     loader.load_letters(pos_letter);
     loader.load_layout(pos_font, tables->font_table, "font table");
     loader.load_layout(pos_layout, tables->layout_table, "layout table");
+    find_mark_glyphs(*tables);
     return tables;
 }
 
