@@ -146,42 +146,33 @@ std::int64_t word_start(const held_glyph *held, std::size_t i, bool next_in_line
     return g.h;
 }
 
-// The mark that glyph g can be (see font::marks), else 0; its width in
-// width.
-unsigned mark_of(const held_glyph &g, std::int64_t &width)
+// The mark that glyph g can be (see font::marks), else 0: looked up for
+// every glyph, so kept short.
+inline unsigned mark_of(const held_glyph &g)
 {
-    if (!g.f || !g.f->marks || g.run_len > 1)
+    if (g.run_len > 1 || !g.f || !g.f->marks)
         return 0;
     unsigned code = g.run_len ? g.run_codes()[0] : unsigned(g.code);
-    if (code > 255)
-        return 0;
-    width = g.f->width[code];
-    return g.f->marks[code];
+    return code <= 255 ? g.f->marks[code] : 0;
 }
 
-// The symbol of mark g when it is set under the glyph p before it (see
-// spacing::is_mark), else 0.
-unsigned mark_under(const held_glyph &p, const held_glyph &g)
+// Whether g, a mark below, is set under the glyph p before it (see
+// spacing::is_mark).
+bool mark_under(const held_glyph &p, const held_glyph &g)
 {
-    std::int64_t width = 0;
-    unsigned mark = mark_of(g, width);
-    if (!mark || (mark & mark_above) || !p.f)
-        return 0;
+    if (!p.f)
+        return false;
+    std::int64_t width = g.f->width[g.run_len ? g.run_codes()[0] : unsigned(g.code)];
     std::int64_t dv = std::int64_t(g.v) - p.v;
     std::int64_t middle = std::int64_t(g.h) + width / 2;
-    return dv > 0 && dv < p.f->vert_space && middle < p.end_h && middle > last_start(p) ? mark : 0;
+    return dv > 0 && dv < p.f->vert_space && middle < p.end_h && middle > last_start(p);
 }
 
-// The symbol of mark g when it is set over the glyph after it, raised and
-// smaller, as an accent (the comma above of ģ), else 0.
-unsigned mark_over(const held_glyph &g, const held_glyph &next)
+// Whether g, a mark above, is set over the glyph after it, raised and
+// smaller, as an accent (the comma above of ģ).
+bool mark_over(const held_glyph &g, const held_glyph &next)
 {
-    std::int64_t width = 0;
-    unsigned mark = mark_of(g, width);
-    if (!(mark & mark_above) || !next.f || g.v >= next.v || g.f->scaled_size >= next.f->scaled_size ||
-        !accent_over(g, next))
-        return 0;
-    return mark & ~mark_above;
+    return next.f && g.v < next.v && g.f->scaled_size < next.f->scaled_size && accent_over(g, next);
 }
 
 // The run that a held glyph with run_len > 0 stands for.
@@ -401,16 +392,15 @@ void spacing::lay_out_page()
         bool text = text_font(g);
         const held_glyph *before = under ? under : i > 0 ? &held[i - 1] : carried_.glyph.f ? &carried_.glyph : nullptr;
         under = nullptr;
-        if (before && !line_starts) {
-            if (unsigned mark = mark_under(*before, g)) {
-                steps_.feed(mark);
-                under = before;
-                continue;
-            }
+        unsigned mark = mark_of(g);
+        if (mark && !(mark & mark_above) && before && !line_starts && mark_under(*before, g)) {
+            steps_.feed(mark);
+            under = before;
+            continue;
         }
         // A mark over the next glyph stands for the mark, and is no footnote
         // mark set apart from the text.
-        unsigned over_next = next_in_line ? mark_over(g, held[i + 1]) : 0;
+        unsigned over_next = (mark & mark_above) && next_in_line && mark_over(g, held[i + 1]) ? mark & ~mark_above : 0;
         if (line_starts && (i > 0 || first_breaks)) {
             symbol = sym_newline;
             if (i > 0 && keeps_line_end_hyphen(i))
