@@ -101,12 +101,12 @@ void font_set::define(std::int32_t k, std::int32_t checksum, std::int32_t scaled
     for (int i = 0; i < 256; i++) {
         if (f->glyphs[i].count != 1)
             continue;
-        for (const mark_glyph &m : tables_.mark_glyphs) {
+        for (const mark_symbol &m : tables_.mark_symbols) {
             if (f->glyphs[i].symbols[0] != m.glyph)
                 continue;
             if (!f->marks)
                 f->marks.reset(new unsigned[256]());
-            f->marks[i] = m.mark | (m.above ? mark_above : 0);
+            f->marks[i] = m.mark | (m.above ? mark_above : 0) | (m.level ? mark_level : 0);
         }
     }
     f->id = ids_.id_of(name, scaled, dvi_num, dvi_den);

@@ -165,7 +165,8 @@ bool mark_under(const held_glyph &p, const held_glyph &g)
     std::int64_t width = g.f->width[g.run_len ? g.run_codes()[0] : unsigned(g.code)];
     std::int64_t dv = std::int64_t(g.v) - p.v;
     std::int64_t middle = std::int64_t(g.h) + width / 2;
-    return dv > 0 && dv < p.f->vert_space && middle < p.end_h && middle > last_start(p);
+    return (dv > 0 || (dv == 0 && (mark_of(g) & mark_level))) && dv < p.f->vert_space && middle < p.end_h &&
+           middle > last_start(p);
 }
 
 // Whether g, a mark above, is set over the glyph after it, raised and
@@ -394,13 +395,13 @@ void spacing::lay_out_page()
         under = nullptr;
         unsigned mark = mark_of(g);
         if (mark && !(mark & mark_above) && before && !line_starts && mark_under(*before, g)) {
-            steps_.feed(mark);
+            steps_.feed(mark & ~mark_flags);
             under = before;
             continue;
         }
         // A mark over the next glyph stands for the mark, and is no footnote
         // mark set apart from the text.
-        unsigned over_next = (mark & mark_above) && next_in_line && mark_over(g, held[i + 1]) ? mark & ~mark_above : 0;
+        unsigned over_next = (mark & mark_above) && next_in_line && mark_over(g, held[i + 1]) ? mark & ~mark_flags : 0;
         if (line_starts && (i > 0 || first_breaks)) {
             symbol = sym_newline;
             if (i > 0 && keeps_line_end_hyphen(i))

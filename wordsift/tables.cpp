@@ -363,19 +363,24 @@ namespace {
 // The glyphs that stand for a mark under the letter before them or over
 // the letter after them, and the marks' symbols: only where the tables have
 // the mark with a text.
+struct mark_glyph {
+    const char *glyph, *mark;
+    bool above, level;
+};
+
 void find_mark_glyphs(parameter_tables &t)
 {
-    static const struct {
-        const char *glyph, *mark;
-        bool above;
-    } marks[] = {{"period", "dotbelowcomb", false},
-                 {"comma", "commabelowcomb", false},
-                 {"macron", "macronbelowcomb", false},
-                 {"quoteleft", "quoteleft.commaabove", true}};
-    for (const auto &m : marks) {
+    static const mark_glyph marks[] = {{"period", "dotbelowcomb", false, false},
+                                       {"comma", "commabelowcomb", false, false},
+                                       {"macron", "macronbelowcomb", false, false},
+                                       // TeX's \c overlays the cedilla glyph on a letter
+                                       // that is not of x-height, on its baseline.
+                                       {"cedilla", "cedilla.below", false, true},
+                                       {"quoteleft", "quoteleft.commaabove", true, false}};
+    for (const mark_glyph &m : marks) {
         unsigned glyph = t.find_string(m.glyph), mark = t.find_string(m.mark);
         if (glyph != no_symbol && mark != no_symbol && mark < t.symbol_text.size() && t.symbol_text[mark] != no_symbol)
-            t.mark_glyphs.push_back(mark_glyph{glyph, mark, m.above});
+            t.mark_symbols.push_back(mark_symbol{glyph, mark, m.above, m.level});
     }
 }
 

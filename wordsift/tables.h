@@ -23,9 +23,12 @@ struct encoding {
     std::vector<unsigned> block;   // the array all lists point into
 };
 
-struct mark_glyph {
+// A glyph symbol that stands for a mark when set under the glyph before it
+// (or on its baseline too, when level is set), or over the glyph after it
+// (above), and the mark's symbol.
+struct mark_symbol {
     unsigned glyph, mark;
-    bool above;
+    bool above, level;
 };
 
 struct named_encoding {
@@ -95,7 +98,7 @@ public:
     // raised and smaller, over the letter after them (a left quote: the
     // comma above of ģ), each with the mark's symbol: only the marks that
     // the selected output table has a text for.
-    std::vector<mark_glyph> mark_glyphs;
+    std::vector<mark_symbol> mark_symbols;
 
     // Next state from state s on symbol x, or no_symbol. s is below the
     // number of states and x a string number, both below 65536.

@@ -959,10 +959,20 @@ for accent, mark in COMBINING.items():
 # accent) and after any other letter (overlaid), so in "Türkçe" the cedilla
 # of ç follows k: k, cedilla and c make k and ç. Latvian has ļ, ķ ... before
 # s ("ceļs"), Turkish k before ş ("akşam"): s takes the cedilla from k only.
+# The reader knows an overlaid cedilla by its place under the letter before
+# it (cedilla.below, below), so a cedilla glyph between such a letter and a
+# letter of x-height is the second one's: t, cedilla, n is t and ņ (datņu).
 for base in BASES:
     if base not in X_HEIGHT and accented_name(base, "cedilla"):
         compose_rules.append(([base, "cedilla", "c"], [base, "ccedilla"]))
 compose_rules.append((["k", "cedilla", "s"], ["k", "scedilla"]))
+for base in BASES:
+    if base in X_HEIGHT or not accented_name(base, "cedilla"):
+        continue
+    for letter in sorted(X_HEIGHT - {"c"}):
+        target = accented_name(letter, "cedilla")
+        if target and not (base == "k" and letter == "s"):
+            compose_rules.append(([base, "cedilla", letter], [base, target]))
 
 # A period, comma or macron that TeX sets under the letter before it (\d,
 # \b, LaTeX's comma below in T1's \c) reaches the cascade as a mark of its
@@ -981,6 +991,17 @@ for mark, comb in BELOW_MARKS.items():
         if target:
             symbols.add(target)
             compose_rules.append(([base, mark], [target]))
+# TeX's \c overlays the cedilla glyph on a letter that is not of x-height;
+# found there, it is cedilla.below (which prints as the cedilla it is
+# unless a letter comes before it).
+symbols.add("cedilla.below")
+for base in BASES:
+    target = accented_name(base, "cedilla")
+    if not target:
+        text = unicodedata.normalize("NFC", base + COMBINING["cedilla"])
+        target = g2u_name(text) if len(text) == 1 else base + "_" + char_name(COMBINING["cedilla"], {})
+    symbols.add(target)
+    compose_rules.append(([base, "cedilla.below"], [target]))
 # LaTeX's T1 \c{g} sets a small left quote over the g (ģ): raised over the
 # letter after it, it reaches the cascade as a symbol of its own, which
 # prints as the quote it is unless g follows.

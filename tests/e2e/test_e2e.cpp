@@ -118,6 +118,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Unicode has the letter, that letter (ȳ, ẋ).
         plain_case{"accent_without_precomposed_letter", "$\\hat x+\\bar y$ \\.x \\=y \\v{x}", {},
                    "x\xcc\x82 + \xc8\xb3 \xe1\xba\x8b \xc8\xb3 x\xcc\x8c\n\f"},
+        // The cedilla that \\c overlays on K or t is known by its place: the
+        // one between t and n is n's (today "daţnu"), and the letter after
+        // Ķ follows it without a space in either spacing.
+        plain_case{"cedilla_overlaid", "dat\\c nu GALAM\\=ER\\c KI \\c te vie\\c tile", {},
+                   "datņu GALAMĒRĶI ţe vieţile\n\f"},
+        plain_case{"cedilla_overlaid_adaptive", "dat\\c nu GALAM\\=ER\\c KI \\c te vie\\c tile",
+                   {"--spacing=adaptive"}, "datņu GALAMĒRĶI ţe vieţile\n\f"},
         // \\d and \\b set a period or macron under the letter before it: the
         // letter with the dot or line below (ṃ has the dot under it, not
         // after it: "m.ore"); commas and periods of the text stay.
