@@ -109,6 +109,8 @@ void font_set::define(std::int32_t k, std::int32_t checksum, std::int32_t scaled
             f->marks[i] = m.mark | (m.above ? mark_above : 0) | (m.level ? mark_level : 0);
         }
     }
+    if (f->glyphs['-'].count == 1 && f->glyphs['-'].symbols[0] == tables_.hyphen_symbol)
+        f->soft_hyphen = tables_.soft_hyphen_symbol;
     f->id = ids_.id_of(name, scaled, dvi_num, dvi_den);
     f->joins_quietly = f->vert_space > 0 && f->word_space > 0 && f->back_space > 0;
     if (settings_.adaptive)

@@ -67,6 +67,9 @@ struct font {
     // after it and mark_level for one that may stand on its letter's
     // baseline; else 0. Null when the font has no such code.
     std::unique_ptr<unsigned[]> marks;
+    // The symbol of a hyphen TeX put at a line end, when the font's '-' is
+    // the hyphen and the tables have one; else 0.
+    unsigned soft_hyphen = 0;
 };
 
 constexpr unsigned mark_above = 0x80000000u;

@@ -431,6 +431,8 @@ void spacing::lay_out_page()
         }
         if (!before || g.v != before->v)
             group_apart = symbol != no_symbol;
+        // The last glyph of a line that another of the page's text follows.
+        bool line_end = !next_in_line && i + 1 < n && line != head && line != foot;
         if (track_origins_) {
             note_origin(g.f, g.h, g.v, symbol);
             if (margin)
@@ -440,7 +442,10 @@ void spacing::lay_out_page()
             steps_.feed(symbol);
         if (text && has_hyphen(g))
             note_compounds(i);
-        feed_held(g, over_next);
+        if (line_end && text && drops_line_end_hyphen(i + 1))
+            feed_soft_hyphen(g);
+        else
+            feed_held(g, over_next);
     }
     carried_.glyph = held[n - 1];
     carried_.base = baseline_[n - 1];
@@ -578,25 +583,60 @@ void spacing::note_compounds(std::size_t i)
     }
 }
 
-// Whether the hyphen that ends the line before glyph i (which starts a
-// line) belongs to the word: between capitals, when a small letter or no
-// letter follows the second (MS-Windows, CTRL-W; a word in capitals is
-// hyphenated as any other), or in a compound written with its hyphen
-// elsewhere. (Before a capital after a small letter the tables keep it.)
-bool spacing::keeps_line_end_hyphen(std::size_t i) const
+// The letters before the hyphen that ends the line before glyph i (which
+// starts a line) and those that start glyph i's line; false when that line
+// does not end with a hyphen of a text font between letters.
+bool spacing::line_end_hyphen_letters(std::size_t i, std::string &before, std::string &after) const
 {
     const held_glyph &p = held_[i - 1];
     unsigned last = code_count(p) - 1;
     if (!text_font(p) || code_at(p, last) != hyphen_code)
         return false;
     std::pair<std::size_t, std::size_t> before_line = line_around(i - 1), line = line_around(i);
-    std::string before = letters_from(i - 1, int(last) - 1, -1, before_line.first, before_line.second);
-    std::string after = letters_from(i, 0, 1, line.first, line.second);
-    if (before.empty() || after.empty())
+    before = letters_from(i - 1, int(last) - 1, -1, before_line.first, before_line.second);
+    after = letters_from(i, 0, 1, line.first, line.second);
+    return !before.empty() && !after.empty();
+}
+
+// Whether the hyphen that ends the line before glyph i (which starts a
+// line) belongs to the word: between capitals, when a small letter or no
+// letter follows the second (MS-Windows, CTRL-W; a word in capitals is
+// hyphenated as any other), or in a compound written with its hyphen
+// elsewhere.
+bool spacing::keeps_line_end_hyphen(std::size_t i) const
+{
+    std::string before, after;
+    if (!line_end_hyphen_letters(i, before, after))
         return false;
     if (is_capital(before.back()) && is_capital(after[0]) && (after.size() == 1 || !is_capital(after[1])))
         return true;
     return compounds_.count(before + "-" + after) != 0;
+}
+
+// Whether the hyphen that ends the line before glyph i is one that TeX put
+// there, where the tables would keep it: between a small letter and a
+// capital (App-/Stream), when the document has not shown the compound
+// written with its hyphen.
+bool spacing::drops_line_end_hyphen(std::size_t i) const
+{
+    std::string before, after;
+    return held_[i - 1].f->soft_hyphen && line_end_hyphen_letters(i, before, after) && !is_capital(before.back()) &&
+           is_capital(after[0]) && compounds_.count(before + "-" + after) == 0;
+}
+
+// Held glyph g, which ends with a hyphen that TeX put at a line end: the
+// glyphs before the hyphen, then the soft hyphen, which the tables drop with
+// the line break.
+void spacing::feed_soft_hyphen(const held_glyph &g)
+{
+    if (g.run_len > 1) {
+        wordsift::glyph_run r = run_of(g);
+        r.len--;
+        r.lo &= low_bytes(r.len);
+        r.hi &= r.len > 8 ? low_bytes(r.len - 8) : 0;
+        runs_.set(*g.f, r, g.h);
+    }
+    feed_held(g, g.f->soft_hyphen);
 }
 
 void spacing::feed_held(const held_glyph &g, unsigned mark)

@@ -281,7 +281,10 @@ private:
     std::string letters_from(std::size_t i, int k, int step, std::size_t line_from, std::size_t line_to) const;
     std::pair<std::size_t, std::size_t> line_around(std::size_t i) const;
     void note_compounds(std::size_t i);
+    bool line_end_hyphen_letters(std::size_t i, std::string &before, std::string &after) const;
     bool keeps_line_end_hyphen(std::size_t i) const;
+    bool drops_line_end_hyphen(std::size_t i) const;
+    void feed_soft_hyphen(const held_glyph &g);
 
     // Whether the origins of text are kept up to date: only a sink that
     // wants them pays for them.

@@ -361,8 +361,8 @@ const encoding *find_named(const std::vector<named_encoding> &table, unsigned id
 namespace {
 
 // The glyphs that stand for a mark under the letter before them or over
-// the letter after them, and the marks' symbols: only where the tables have
-// the mark with a text.
+// the letter after them, and the marks' symbols, and the soft hyphen: only
+// where the tables have the symbol with a text.
 struct mark_glyph {
     const char *glyph, *mark;
     bool above, level;
@@ -381,6 +381,11 @@ void find_mark_glyphs(parameter_tables &t)
         unsigned glyph = t.find_string(m.glyph), mark = t.find_string(m.mark);
         if (glyph != no_symbol && mark != no_symbol && mark < t.symbol_text.size() && t.symbol_text[mark] != no_symbol)
             t.mark_symbols.push_back(mark_symbol{glyph, mark, m.above, m.level});
+    }
+    unsigned hyphen = t.find_string("hyphen"), soft = t.find_string("hyphen.soft");
+    if (hyphen != no_symbol && soft != no_symbol && soft < t.symbol_text.size() && t.symbol_text[soft] != no_symbol) {
+        t.hyphen_symbol = hyphen;
+        t.soft_hyphen_symbol = soft;
     }
 }
 

@@ -99,6 +99,9 @@ public:
     // comma above of ģ), each with the mark's symbol: only the marks that
     // the selected output table has a text for.
     std::vector<mark_symbol> mark_symbols;
+    // The hyphen, and hyphen.soft: a hyphen that the adaptive spacing knows
+    // TeX put at a line end (no_symbol when the tables lack either).
+    unsigned hyphen_symbol = no_symbol, soft_hyphen_symbol = no_symbol;
 
     // Next state from state s on symbol x, or no_symbol. s is below the
     // number of states and x a string number, both below 65536.

@@ -1045,6 +1045,10 @@ for c in cyrillic:
     for space in ("WORDSPACE", "NEWLINE"):
         for after in ("WORDSPACE", "NEWLINE"):
             compose_rules.append(([c, space, "i", after], [c, space, cyr_i, after]))
+# hyphen.soft: a hyphen at a line end that the adaptive spacing knows TeX put
+# there (between a small letter and a capital: App-/Stream); DEFAULT drops it
+# with the line break, the other tables print it as a hyphen.
+symbols.update(["hyphen.soft"])
 symbols.update(["lslash", "Lslash", "perthousand", "pertenthousand", "hyphen.cap", "hyphen.tt.word",
                 "pagebreak.deferred"])
 
@@ -1236,7 +1240,7 @@ write("letters.par", lines)
 # conversion.par
 # Symbols that begin a rule are not merged into a NONLETTER before them: an
 # accent glyph after a parenthesis must still compose with its letter.
-rule_starts = {i[0] for i, _ in compose_rules + ligature_rules} | {"hyphen", "hyphen.cap", "hyphen.tt",
+rule_starts = {i[0] for i, _ in compose_rules + ligature_rules} | {"hyphen", "hyphen.cap", "hyphen.tt", "hyphen.soft",
                                                                    "hyphen.tt.word", "pagebreak.deferred"}
 non_letters = sorted(n for n in texts if n not in letters and n not in rule_starts)
 upper = sorted(n for n in letters if len(texts[n]) == 1 and texts[n].isupper() and ord(texts[n]) < 0x250)
@@ -1282,6 +1286,9 @@ lines = ["% Conversion tables: raw rewrites nothing; hyphens composes letters an
 starters = lower + [a for a in ACCENTS if a in symbols] + ["suppress"]
 for s in starters:
     lines.append("  ((hyphen NEWLINE %s) %s)" % (name(s), name(s)))
+lines += ["  % A hyphen that the adaptive spacing knows TeX put at the line end goes",
+          "  % with the line break whatever follows.",
+          "  ((hyphen.soft NEWLINE) ())"]
 lines += ["  % In a word of capitals the hyphen follows a capital and the next line",
           "  % starts with one; a hyphen after a capital before a small letter (GPL-",
           "  % covered) belongs to the text. Marking the hyphen after a capital keeps",

@@ -518,7 +518,14 @@ INSTANTIATE_TEST_SUITE_P(
                       "incomprehensibility WARRANTY WARRANTY.\\bye",
                       "Press the keys CTRL-W to go, on MS-Windows only. A\ngeneral-purpose tool\nis good. "
                       "This is general-purpose code, characteristically internationalization "
-                      "incomprehensibility WARRANTY WARRANTY.\n\f"}),
+                      "incomprehensibility WARRANTY WARRANTY.\n\f"},
+        // Between a small letter and a capital a line-end hyphen is TeX's
+        // unless the document writes the compound with it: "App- / Stream"
+        // (the tables keep such a hyphen), "non-English" stays.
+        adaptive_case{"hyphen_before_capital", "tex",
+                      "\\nopagenumbers \\parindent=0pt \\hsize=4in Software AppStream data, non-English text. "
+                      "Then App-\\hfil\\break Stream again, non-\\hfil\\break English words.\\bye",
+                      "Software AppStream data, non-English text. Then AppStream again, non-English words.\n\f"}),
     [](const ::testing::TestParamInfo<adaptive_case> &info) { return std::string(info.param.name); });
 
 // --batch converts with the adaptive spacing unless --spacing=classic says
