@@ -615,13 +615,44 @@ bool spacing::keeps_line_end_hyphen(std::size_t i) const
 
 // Whether the hyphen that ends the line before glyph i is one that TeX put
 // there, where the tables would keep it: between a small letter and a
-// capital (App-/Stream), when the document has not shown the compound
-// written with its hyphen.
+// capital, when the page shows the word whole elsewhere (App-/Stream beside
+// AppStream; Front-/Cover stays) and the document has not shown the
+// compound written with its hyphen.
 bool spacing::drops_line_end_hyphen(std::size_t i) const
 {
     std::string before, after;
     return held_[i - 1].f->soft_hyphen && line_end_hyphen_letters(i, before, after) && !is_capital(before.back()) &&
-           is_capital(after[0]) && compounds_.count(before + "-" + after) == 0;
+           is_capital(after[0]) && compounds_.count(before + "-" + after) == 0 && page_has_word(before + after);
+}
+
+// Whether the held page shows word (ASCII letters) as a whole word of a
+// text font: glyphs that follow one another without a space, between
+// glyphs that are no letters (codes from 128 on count as letters, the
+// accented letters of most text encodings).
+bool spacing::page_has_word(const std::string &word) const
+{
+    std::string text = " ";
+    for (std::size_t i = 0; i < held_count_; i++) {
+        const held_glyph &g = held_[i];
+        if (!text_font(g)) {
+            text += ' ';
+            continue;
+        }
+        if (i > 0) {
+            const held_glyph &p = held_[i - 1];
+            if (!text_font(p) || p.v != g.v || g.h < p.h ||
+                std::int64_t(g.h) - p.end_h >= std::min(tight_space_of(p), tight_space_of(g)))
+                text += ' ';
+        }
+        for (unsigned k = 0; k < code_count(g); k++)
+            text += char(code_at(g, k));
+    }
+    text += ' ';
+    auto letter = [](char c) { return is_letter(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 128; };
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        if (!letter(text[at - 1]) && !letter(text[at + word.size()]))
+            return true;
+    return false;
 }
 
 // Held glyph g, which ends with a hyphen that TeX put at a line end: the

@@ -520,12 +520,15 @@ INSTANTIATE_TEST_SUITE_P(
                       "This is general-purpose code, characteristically internationalization "
                       "incomprehensibility WARRANTY WARRANTY.\n\f"},
         // Between a small letter and a capital a line-end hyphen is TeX's
-        // unless the document writes the compound with it: "App- / Stream"
-        // (the tables keep such a hyphen), "non-English" stays.
+        // where the page shows the word whole and no compound written with
+        // the hyphen: "App- / Stream" (the tables keep such a hyphen);
+        // "non-English" and "Front-Cover" stay.
         adaptive_case{"hyphen_before_capital", "tex",
                       "\\nopagenumbers \\parindent=0pt \\hsize=4in Software AppStream data, non-English text. "
-                      "Then App-\\hfil\\break Stream again, non-\\hfil\\break English words.\\bye",
-                      "Software AppStream data, non-English text. Then AppStream again, non-English words.\n\f"}),
+                      "Then App-\\hfil\\break Stream again, non-\\hfil\\break English words, Front-\\hfil\\break "
+                      "Cover Texts.\\bye",
+                      "Software AppStream data, non-English text. Then AppStream again, non-English words, Front-\n"
+                      "Cover Texts.\n\f"}),
     [](const ::testing::TestParamInfo<adaptive_case> &info) { return std::string(info.param.name); });
 
 // --batch converts with the adaptive spacing unless --spacing=classic says
