@@ -62,7 +62,7 @@ struct font {
     std::unique_ptr<const adaptive_metrics> adaptive;
     // Whether adaptive is filled and is that of a text font (not math).
     bool adaptive_text = false;
-    // For each code whose glyph can be a mark (parameter_tables::mark_glyphs):
+    // For each code whose glyph can be a mark (parameter_tables::mark_symbols):
     // the mark's symbol, with mark_above set for a mark over the letter
     // after it and mark_level for one that may stand on its letter's
     // baseline; else 0. Null when the font has no such code.

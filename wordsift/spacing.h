@@ -206,9 +206,10 @@ private:
     // Whether code of font f at (h, v), a glyph that can be a mark, is one.
     // A mark below (TeX's \d, \b, a comma below) lies lower than the glyph
     // before (or, overlaid as TeX's \c does, on its baseline), by less than
-    // a line, with its middle within an em before where that glyph ended. A mark above (the comma of ģ, a left quote) is
-    // raised above the glyph before, by less than a line, in a smaller size:
-    // the letter under it comes after it.
+    // a line, with its middle within an em before where that glyph ended. A
+    // mark above (the comma of ģ, a left quote) is raised above the glyph
+    // before, by less than a line, in a smaller size: the letter under it
+    // comes after it.
     bool is_mark(const font &f, unsigned code, std::int32_t h, std::int32_t v) const
     {
         if (!last_font_)
@@ -218,8 +219,7 @@ private:
             return dv < 0 && -dv < last_font_->vert_space && f.scaled_size < last_font_->scaled_size;
         std::int64_t middle = std::int64_t(h) + f.width[code] / 2;
         return (dv > 0 || (dv == 0 && (f.marks[code] & mark_level))) && dv < last_font_->vert_space &&
-               middle < last_h_ &&
-               middle > std::int64_t(last_h_) - last_font_->scaled_size;
+               middle < last_h_ && middle > std::int64_t(last_h_) - last_font_->scaled_size;
     }
     // A mark: its symbol goes to the cascade in place of the glyph's. A
     // mark below has no spacing symbol before it, and the glyph before stays

@@ -356,28 +356,26 @@ const encoding *find_named(const std::vector<named_encoding> &table, unsigned id
     return nullptr;
 }
 
-} // namespace
-
-namespace {
-
-// The glyphs that stand for a mark under the letter before them or over
-// the letter after them, and the marks' symbols, and the soft hyphen: only
-// where the tables have the symbol with a text.
-struct mark_glyph {
+// A glyph that can stand for a mark, by the names of its symbol and the
+// mark's (see mark_symbol).
+struct named_mark {
     const char *glyph, *mark;
     bool above, level;
 };
 
-void find_mark_glyphs(parameter_tables &t)
+// The glyphs that stand for a mark under the letter before them or over
+// the letter after them, and the marks' symbols, and the soft hyphen: only
+// where the tables have the symbol with a text.
+void find_placed_symbols(parameter_tables &t)
 {
-    static const mark_glyph marks[] = {{"period", "dotbelowcomb", false, false},
+    static const named_mark marks[] = {{"period", "dotbelowcomb", false, false},
                                        {"comma", "commabelowcomb", false, false},
                                        {"macron", "macronbelowcomb", false, false},
                                        // TeX's \c overlays the cedilla glyph on a letter
                                        // that is not of x-height, on its baseline.
                                        {"cedilla", "cedilla.below", false, true},
                                        {"quoteleft", "quoteleft.commaabove", true, false}};
-    for (const mark_glyph &m : marks) {
+    for (const named_mark &m : marks) {
         unsigned glyph = t.find_string(m.glyph), mark = t.find_string(m.mark);
         if (glyph != no_symbol && mark != no_symbol && mark < t.symbol_text.size() && t.symbol_text[mark] != no_symbol)
             t.mark_symbols.push_back(mark_symbol{glyph, mark, m.above, m.level});
@@ -418,7 +416,7 @@ std::shared_ptr<const parameter_tables> load_parameter_tables(const std::vector<
     loader.load_letters(pos_letter);
     loader.load_layout(pos_font, tables->font_table, "font table");
     loader.load_layout(pos_layout, tables->layout_table, "layout table");
-    find_mark_glyphs(*tables);
+    find_placed_symbols(*tables);
     return tables;
 }
 
