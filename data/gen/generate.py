@@ -65,14 +65,14 @@ def read_enc(name):
     return [None if n == ".notdef" else n for n in names]
 
 
-def read_afm_encoding(font):
+def read_afm_encoding(font, slots_below=128):
     path = kpse(font + ".afm")
     if not path:
         return None
     slots = [None] * 256
     for line in open(path, encoding="latin-1"):
         m = re.match(r"C (\d+) ; WX \S+ ; N (\S+) ;", line)
-        if m and int(m.group(1)) < 128:
+        if m and int(m.group(1)) < slots_below:
             slots[int(m.group(1))] = m.group(2)
     return slots
 
@@ -605,6 +605,7 @@ ASCII_PUNCT = [n if n and (33 <= c <= 63 or c in (91, 93)) else None for c, n in
 # the encoding definition files. The fonts have no coding scheme (LH) or one
 # shared with Latin fonts (wncyr: "TeX text without f-ligatures").
 CYR_DFU = read_dfu("t2aenc.dfu", "t2benc.dfu", "t2cenc.dfu", "x2enc.dfu", "ot2enc.dfu", "lcyenc.dfu")
+
 for ident in ("T2A", "T2B", "T2C", "X2"):
     slots = []
     for n in read_enc("cm-super-%s.enc" % ident.lower()):
@@ -855,6 +856,96 @@ add_encoding("picture", "picture fonts: line and circle pieces, xy-pic", [None] 
 # read from the commands latexsym.sty declares.
 add_encoding("lasy", "LaTeX symbols (slots of the commands latexsym.sty declares)",
              sty_slots("latexsym.sty", "lasy"), fonts=fonts_matching(r"lasyb?\d+"))
+
+# --------------------------------------------------------------------------
+# Dingbats and pictograms. Their AFM files name the glyphs a1 ... (Zapf
+# Dingbats) or after the package's commands (marvosym), names that no glyph
+# list reads; the texts come from tex4ht's font files (.htf: slot -> text)
+# and, for marvosym, from hyperref's PDF-string names of its commands.
+
+
+def htf_path(font):
+    """The Unicode .htf file of a font in tex4ht's folder, or None."""
+    tree = kpse_var("TEXMFDIST")
+    folder = os.path.join(tree, "tex4ht", "ht-fonts", "unicode") if tree else None
+    if not (folder and os.path.isdir(folder)):
+        return None
+    for root, _, files in sorted(os.walk(folder)):
+        if font + ".htf" in files:
+            return os.path.join(root, font + ".htf")
+    return None
+
+
+def read_htf(font):
+    """Slot -> text of a tex4ht font file: its first line gives the first and
+    last slot, each following line a slot's text between quotes, made of
+    characters and &#x...; references. Slots without a text ('', '???') are
+    left out."""
+    path = htf_path(font)
+    if not path:
+        return None
+    lines = open(path, encoding="latin-1").read().splitlines()
+    first, last = (int(x) for x in lines[0].split()[1:3])
+    result = {}
+    for code, line in zip(range(first, last + 1), lines[1:]):
+        m = re.match(r"'(.*?)' '", line)
+        if not m or not m.group(1) or "?" in m.group(1):
+            continue
+        text = re.sub(r"&#x([0-9A-Fa-f]+);", lambda r: chr(int(r.group(1), 16)), m.group(1))
+        if not any(0xE000 <= ord(c) <= 0xF8FF for c in text):
+            result[code] = text
+    return result
+
+
+def dingbat_slots():
+    """Zapf Dingbats: the AFM's slots, each with the text of the tex4ht file."""
+    texts = read_htf("pzdr")
+    afm = read_afm_encoding("pzdr", 256)
+    if not (texts and afm):
+        return None
+    known = unicode_names()
+    return [n if n == "space" else char_name(texts[c], known) if n and c in texts else None
+            for c, n in enumerate(afm)]
+
+
+def marvosym_slots():
+    """marvosym: marvosym.sty gives each command its slot (\\newcommand\\Sun{\\mvchr{192}},
+    and other names by \\let); hyperref's psdextra.def gives the commands'
+    texts. Where it has none, the tex4ht file's text is taken if a word of
+    the character's Unicode name and the command's name contain one another
+    (EUR: EURO SIGN, HollowBox: BALLOT BOX); its other guesses (Pickup as CONJUNCTION)
+    are left out, and such slots print nothing."""
+    sty = kpse("marvosym.sty")
+    if not sty:
+        return None
+    text = open(sty, encoding="latin-1").read()
+    commands = {}
+    for m in re.finditer(r"\\newcommand\\(\w+)\{\\mvchr\{(\d+)\}\}", text):
+        commands.setdefault(int(m.group(2)), []).append(m.group(1))
+    for m in re.finditer(r"\\let\\(\w+)\\(\w+)", text):
+        for names in commands.values():
+            if m.group(2) in names:
+                names.append(m.group(1))
+    pdf = read_pdf_string_commands()
+    htf = read_htf("fmvr8x") or {}
+    known = unicode_names()
+    slots = [None] * 256
+    for code, names in commands.items():
+        u = next((pdf[n] for n in names if n in pdf), None)
+        if u is None and code in htf and len(htf[code]) == 1:
+            words = [w for w in unicodedata.name(htf[code], "").split() if len(w) > 2]
+            if any(w.lower() in n.lower() or n.lower() in w.lower() for w in words for n in names):
+                u = htf[code]
+        if u:
+            slots[code] = char_name(u, known)
+    return slots
+
+
+for ident, slots, fonts, comment in (
+        ("dingbats", dingbat_slots(), fonts_matching(r"[pu]zdr"), "Zapf Dingbats (pzdr, uzdr)"),
+        ("marvosym", marvosym_slots(), fonts_matching(r"umvs"), "marvosym (umvs)")):
+    if slots and fonts:
+        add_encoding(ident, comment, slots, fonts=fonts)
 
 # --------------------------------------------------------------------------
 # Symbols and their texts

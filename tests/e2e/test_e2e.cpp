@@ -309,6 +309,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "\\usepackage{latexsym}\\usepackage{wasysym}\\usepackage{stmaryrd}\\usepackage{mflogo}",
                     "Signs $\\mho \\Box \\leadsto$ \\male\\ \\female\\ \\smiley\\ $\\llbracket x \\rrbracket$ \\MF",
                     "Signs ℧☐ ⤳ ♂ ♀ ☺ ⟦ x ⟧ METAFONT"},
+        // Zapf Dingbats (pifont) and marvosym: their glyph names say nothing,
+        // the texts come from other tables. (A word space right after a
+        // marvosym glyph is not found: the font has no space dimensions.)
+        script_case{"dingbats", {"pifont.sty", "pzdr.tfm"}, "\\usepackage{pifont}",
+                    "Done \\ding{51} and \\ding{55}, call \\ding{37} or write \\ding{41}.",
+                    "Done ✓ and ✗, call ☎ or write ✉."},
+        script_case{"marvosym", {"marvosym.sty", "umvs.tfm"}, "\\usepackage{marvosym}",
+                    "Price 5\\,\\EUR, sun (\\Sun), mail (\\Letter), Aries (\\Aries), phone: \\Telefon, "
+                    "smile (\\Smiley).",
+                    "Price 5€, sun (☼), mail (✉), Aries (♈), phone: ☎, smile (☺)."},
         // txfonts name the layouts of their math fonts in schemes of their own.
         script_case{"txfonts", {"txfonts.sty"}, "\\usepackage[T1]{fontenc}\\usepackage{txfonts}",
                     "Text with office and $\\alpha \\le \\beta \\multimap \\gamma$.",
