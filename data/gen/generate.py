@@ -20,7 +20,13 @@ a build only needs the committed output):
     on demand, such as the LH fonts);
   * unicode-math's table and hyperref's puenc.def and psdextra.def (command ->
     Unicode), for the glyph names of symbol fonts' AFM files (wasy, stmaryrd,
-    cmtex, txfonts' extra fonts) and latexsym.sty's declarations (lasy).
+    cmtex, txfonts' extra fonts) and latexsym.sty's declarations (lasy);
+  * tex4ht's font tables (.htf: slot -> text) for Zapf Dingbats and, where
+    other sources say nothing, marvosym (with marvosym.sty's commands) and
+    cjhebrew (whose glyph names are read through the Adobe glyph list,
+    glyphlist.txt, first);
+  * pdfx's XMP metadata encoding l8ucyr-penc.def (command -> character),
+    for the letters of T2B, T2C and X2 that the .dfu files lack.
 
 Usage: data/gen/generate.py [output-directory]   (default: the data/ folder)
 Files written: encodings.par, output.par, letters.par, conversion.par.
@@ -606,11 +612,27 @@ ASCII_PUNCT = [n if n and (33 <= c <= 63 or c in (91, 93)) else None for c, n in
 # shared with Latin fonts (wncyr: "TeX text without f-ligatures").
 CYR_DFU = read_dfu("t2aenc.dfu", "t2benc.dfu", "t2cenc.dfu", "x2enc.dfu", "ot2enc.dfu", "lcyenc.dfu")
 
+
+def read_xmp_text_commands(fname):
+    """Command -> character from one of pdfx's encodings for XMP metadata
+    (\\DeclareTextCommand{\\CYRQ}{L8U}{Ԛ}: the character written out in
+    UTF-8). They name letters of T2B, T2C and X2 that neither the .dfu files
+    nor hyperref know. The first declaration of a command wins (\\CYRLHK is
+    declared twice: Ԓ, el with hook, then Ԡ, el with middle hook)."""
+    path = kpse(fname)
+    table = {}
+    if path:
+        for m in re.finditer(r"\\DeclareTextCommand\{\\(\w+)\}\{L8U\}\{(.)\}", open(path, encoding="utf-8").read()):
+            table.setdefault(m.group(1), m.group(2))
+    return table
+
+
+XMP_CYRILLIC = read_xmp_text_commands("l8ucyr-penc.def")
 for ident in ("T2A", "T2B", "T2C", "X2"):
     slots = []
     for n in read_enc("cm-super-%s.enc" % ident.lower()):
         if n and glyph_unicode(n) is None and re.fullmatch(r"(CYR|cyr)[A-Za-z]+", n):
-            u = CYR_DFU.get(n) or PDF_TEXT_COMMANDS.get(n)
+            u = CYR_DFU.get(n) or PDF_TEXT_COMMANDS.get(n) or XMP_CYRILLIC.get(n)
             n = char_name(u, unicode_names()) if u else None
         slots.append(n)
     add_encoding(ident, "Cyrillic %s: the LH fonts (la*, lb*, lc*, rx*) and cm-super" % ident, slots,
@@ -946,6 +968,94 @@ for ident, slots, fonts, comment in (
         ("marvosym", marvosym_slots(), fonts_matching(r"umvs"), "marvosym (umvs)")):
     if slots and fonts:
         add_encoding(ident, comment, slots, fonts=fonts)
+
+
+# --------------------------------------------------------------------------
+# Hebrew (cjhebrew): virtual fonts (cjhbltx, cjhblsm; scheme CJHEBREW) whose
+# slots are the transliteration's ASCII letters, over raw fonts (used by
+# these alone) with the vector cjhebltx.enc. The glyph names are the Adobe list's (alef, betdagesh)
+# or spelt after them, which rules read back:
+
+
+def read_adobe_glyph_list():
+    """Glyph name -> text of the Adobe glyph list (glyphlist.txt), which has
+    the Hebrew names glyphtounicode.tex lacks (finalkaf, maqafhebrew ...)."""
+    path = kpse("glyphlist.txt")
+    table = {}
+    if path:
+        for line in open(path, encoding="latin-1"):
+            m = re.fullmatch(r"(\w+);([0-9A-F ]+)", line.strip())
+            if m:
+                table[m.group(1)] = "".join(chr(int(h, 16)) for h in m.group(2).split())
+    return table
+
+
+def is_hebrew(text):
+    return bool(text) and all("\u0590" <= c <= "\u05ff" or "\ufb1d" <= c <= "\ufb4f" for c in text)
+
+
+def hebrew_glyph_text(n, agl, htf):
+    """Text of a cjhebrew glyph name: the name itself, with the Adobe list's
+    suffix (maqaf: maqafhebrew), with "final" first (kaffinaldagesh:
+    finalkafdagesh), without a variant number (sheva2), or split into a
+    letter and its points (nunqamats: nun, qamats); failing those, the text
+    that tex4ht's file gives the glyph (qibuts, alefmapiq), if it is Hebrew.
+    Glyphs with an empty bounding box (endofword, zeronojoin: markers for
+    the choice of final forms) print nothing."""
+    def spelt(name):
+        for candidate in (name, name + "hebrew", re.sub(r"^(\w+?)final", r"final\1", name), re.sub(r"\d+$", "", name)):
+            u = agl.get(candidate) or G2U.get(candidate)
+            if is_hebrew(u):
+                return u
+        return None
+
+    def split(name):
+        u = spelt(name)
+        for i in range(len(name) - 1, 1, -1):
+            if u:
+                break
+            head = spelt(name[:i])
+            tail = split(name[i:]) if head else None
+            u = head + tail if head and tail else None
+        return u
+
+    if n in htf and htf[n] is None:
+        return None
+    return split(n) or (htf.get(n) if is_hebrew(htf.get(n)) else None)
+
+
+def hebrew_afm_texts(font):
+    """Glyph name -> tex4ht's text of the glyph in the raw font of that name
+    (None for glyphs with an empty bounding box)."""
+    path, htf = kpse(font + ".afm"), read_htf(font) or {}
+    texts = {}
+    if path:
+        for m in re.finditer(r"C (\d+) ; WX \S+ ; N (\S+) ; B (-?\d+) (-?\d+) (-?\d+) (-?\d+)",
+                             open(path, encoding="latin-1").read()):
+            empty = m.group(3, 4, 5, 6) == ("0", "0", "0", "0") and m.group(2) != "space"
+            texts[m.group(2)] = None if empty else htf.get(int(m.group(1)))
+    return texts
+
+
+def add_hebrew_encodings():
+    agl = read_adobe_glyph_list()
+    htf = hebrew_afm_texts("cjhebltx")
+    known = unicode_names()
+    groups = {}
+    for font in fonts_matching(r"cjhbl(tx|sm)"):
+        slots = vector_slots(font)
+        if not slots:
+            continue
+        # One symbol for each character (the points have two names: sheva, sheva1 ...).
+        texts = [(glyph_unicode(n) if glyph_unicode(n) is not None else hebrew_glyph_text(n, agl, htf)) if n else None
+                 for n in slots]
+        groups.setdefault(tuple(char_name(u, known) if u else None for u in texts), []).append(font)
+    for i, (slots, fonts) in enumerate(sorted(groups.items(), key=lambda g: g[1])):
+        add_encoding("cjhebrew-%d" % (i + 1), "Hebrew: cjhebrew's virtual fonts (glyph names of cjhebltx.enc)",
+                     list(slots), fonts=fonts)
+
+
+add_hebrew_encodings()
 
 # --------------------------------------------------------------------------
 # Symbols and their texts

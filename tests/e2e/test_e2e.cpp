@@ -279,6 +279,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "Ах, чудна българска земьо, полюшвай цъфтящи жита."},
         script_case{"kazakh_x2", {"x2enc.def"}, "\\usepackage[X2,T1]{fontenc}\\usepackage[utf8]{inputenc}",
                     "\\fontencoding{X2}\\selectfont Сәлем Ғалым Үлкен", "Сәлем Ғалым Үлкен"},
+        // Letters of X2 and T2B that pdfx's metadata tables name (Q, W, reversed ze, el with hook).
+        script_case{"x2_t2b_letters", {"x2enc.def", "t2benc.def"}, "\\usepackage[X2,T2B,T1]{fontenc}",
+                    "\\fontencoding{X2}\\selectfont \\CYRQ\\cyrq\\ \\CYRW\\cyrw\\ "
+                    "\\fontencoding{T2B}\\selectfont \\CYREPS\\cyreps\\ \\CYRLHK\\cyrlhk.",
+                    "Ԛԛ Ԝԝ Ԑԑ Ԓԓ."},
         // OT2 spells Cyrillic with Latin letters, which the font's ligatures join.
         script_case{"russian_ot2", {"ot2enc.def"}, "\\usepackage[OT2,T1]{fontenc}",
                     "\\fontencoding{OT2}\\selectfont Moskva, Rossiya", "Москва, Россия"},
@@ -319,6 +324,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "Price 5\\,\\EUR, sun (\\Sun), mail (\\Letter), Aries (\\Aries), phone: \\Telefon, "
                     "smile (\\Smiley).",
                     "Price 5€, sun (☼), mail (✉), Aries (♈), phone: ☎, smile (☺)."},
+        // cjhebrew: TeX--XeT sets Hebrew from right to left, so the DVI file
+        // holds each word's letters in visual order, the last letter first,
+        // and they come out so (samekh pe resh is written resh pe samekh).
+        // The final forms are glyphs of their own.
+        script_case{"hebrew_cjhebrew", {"cjhebrew.sty", "cjhbltx.tfm"}, "\\usepackage{cjhebrew}",
+                    "Book: \\<spr>, king: \\<mlk>, peace: \\</slwm>.",
+                    "Book: \u05e8\u05e4\u05e1, king: \u05da\u05dc\u05de, peace: \u05dd\u05d5\u05dc\u05e9."},
         // txfonts name the layouts of their math fonts in schemes of their own.
         script_case{"txfonts", {"txfonts.sty"}, "\\usepackage[T1]{fontenc}\\usepackage{txfonts}",
                     "Text with office and $\\alpha \\le \\beta \\multimap \\gamma$.",
