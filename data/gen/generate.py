@@ -26,7 +26,8 @@ a build only needs the committed output):
     cjhebrew (whose glyph names are read through the Adobe glyph list,
     glyphlist.txt, first);
   * pdfx's XMP metadata encoding l8ucyr-penc.def (command -> character),
-    for the letters of T2B, T2C and X2 that the .dfu files lack.
+    for the letters of T2B, T2C and X2 that the .dfu files lack;
+  * t4enc.def and the slot names of fccoding.mf (jknappen's fc fonts, T4).
 
 Usage: data/gen/generate.py [output-directory]   (default: the data/ folder)
 Files written: encodings.par, output.par, letters.par, conversion.par.
@@ -1056,6 +1057,81 @@ def add_hebrew_encodings():
 
 
 add_hebrew_encodings()
+
+
+# --------------------------------------------------------------------------
+# African Latin T4 (jknappen's fc fonts; no coding scheme, found by name).
+# t4enc.def gives the symbols and the letters with the usual accents; the
+# letters it builds with its own modifiers (\m B: hooked B ...) are read from
+# the names that fccoding.mf, the fonts' METAFONT source, gives the slots
+# (hooktop_B, open_E_tilde), spelt as Unicode character names.
+
+FC_NAME_WORDS = {"hooktop": "WITH HOOK", "crossed": "WITH STROKE", "tailed": "WITH TAIL", "open": "OPEN",
+                 "reversed": "REVERSED", "latin": "", "ipa": ""}
+FC_ACCENTS = {"dot": "\u0307", "dotu": "\u0323", "uline": "\u0331", "hachek": "\u030c", "tilde": "\u0303",
+              "acute": "\u0301", "grave": "\u0300", "hat": "\u0302", "umlaut": "\u0308", "bar": "\u0304",
+              "cedilla": "\u0327"}
+
+
+def fc_glyph_text(name):
+    """Text of a slot name of fccoding.mf, or None: an optional prefix word,
+    the letter, the accents (open_E_tilde: Ɛ̃). A small letter is the small
+    form of the capital of the same name where Unicode pairs them (reversed_e
+    is ǝ, the partner of Ǝ, not the mid-central vowel ɘ)."""
+    tokens = name.split("_")
+    accents = ""
+    while len(tokens) > 1 and tokens[-1] in FC_ACCENTS:
+        accents = FC_ACCENTS[tokens.pop()] + accents
+    if len(tokens) > 1 and tokens[-1] == "lig":
+        tokens.pop()
+    if len(tokens) > 2 or (len(tokens) == 2 and tokens[0] not in FC_NAME_WORDS):
+        return None
+    letter, word = tokens[-1], FC_NAME_WORDS.get(tokens[0], "") if len(tokens) == 2 else ""
+
+    def lookup(letter):
+        if len(letter) == 1 and not word:
+            return letter
+        case = "CAPITAL" if letter[0].isupper() else "SMALL"
+        before, after = ("", " " + word) if word.startswith("WITH") else (word + " " if word else "", "")
+        for kind in ("LETTER", "LIGATURE"):
+            try:
+                return unicodedata.lookup("LATIN %s %s %s%s%s" % (case, kind, before, letter.upper(), after))
+            except KeyError:
+                pass
+        return None
+
+    base = None
+    if letter[0].islower():
+        capital = lookup(letter[0].upper() + letter[1:])
+        if capital and capital.lower() != capital:
+            base = capital.lower()
+    base = base or lookup(letter)
+    return unicodedata.normalize("NFC", base + accents) if base else None
+
+
+def fc_slot_names():
+    """Slot -> name of fccoding.mf (name:=code;)."""
+    path = kpse("fccoding.mf")
+    return {int(m.group(2)): m.group(1) for m in
+            re.finditer(r"^(\w+):=(\d+);", open(path, encoding="latin-1").read(), re.M)} if path else {}
+
+
+def add_t4_encoding():
+    fonts = fonts_in_directory("jknappen/fc")
+    if not (fonts and kpse("t4enc.def")):
+        return
+    # Below 128 the layout is T1's: the slots t4enc.def declares there agree.
+    slots = read_def("t4enc.def", "T4", read_dfu("t1enc.dfu", "ot1enc.dfu"), read_enc("ec.enc")[:128] + [None] * 128)
+    known = unicode_names()
+    for code, n in fc_slot_names().items():
+        u = fc_glyph_text(n)
+        if code >= 128 and slots[code] is None and u:
+            slots[code] = char_name(u, known)
+    add_encoding("T4", "African Latin T4: jknappen's fc fonts (t4enc.def and the slot names of fccoding.mf)",
+                 slots, fonts=fonts)
+
+
+add_t4_encoding()
 
 # --------------------------------------------------------------------------
 # Symbols and their texts

@@ -330,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The final forms are glyphs of their own.
         script_case{"hebrew_cjhebrew", {"cjhebrew.sty", "cjhbltx.tfm"}, "\\usepackage{cjhebrew}",
                     "Book: \\<spr>, king: \\<mlk>, peace: \\</slwm>.",
-                    "Book: \u05e8\u05e4\u05e1, king: \u05da\u05dc\u05de, peace: \u05dd\u05d5\u05dc\u05e9."},
+                    "Book: רפס, king: ךלמ, peace: םולש."},
         // txfonts name the layouts of their math fonts in schemes of their own.
         script_case{"txfonts", {"txfonts.sty"}, "\\usepackage[T1]{fontenc}\\usepackage{txfonts}",
                     "Text with office and $\\alpha \\le \\beta \\multimap \\gamma$.",
