@@ -1120,8 +1120,9 @@ def add_t4_encoding():
     fonts = fonts_in_directory("jknappen/fc")
     if not (fonts and kpse("t4enc.def")):
         return
-    # Below 128 the layout is T1's: the slots t4enc.def declares there agree.
-    slots = read_def("t4enc.def", "T4", read_dfu("t1enc.dfu", "ot1enc.dfu"), read_enc("ec.enc")[:128] + [None] * 128)
+    # Below 128 the layout is T1's (the slots t4enc.def declares there agree
+    # with it; some of its commands, such as \guillemotleft, no .dfu file names).
+    slots = read_enc("ec.enc")[:128] + read_def("t4enc.def", "T4", read_dfu("t1enc.dfu", "ot1enc.dfu"))[128:]
     known = unicode_names()
     for code, n in fc_slot_names().items():
         u = fc_glyph_text(n)
