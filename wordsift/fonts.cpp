@@ -98,6 +98,17 @@ void font_set::define(std::int32_t k, std::int32_t checksum, std::int32_t scaled
         report_.font_without_encoding(name);
     for (int i = 0; i < 256; i++)
         f->glyphs[i] = e ? glyph_symbols{e->symbols[i], e->lengths[i]} : glyph_symbols{nullptr, 0};
+    for (int i = 0; i < 256; i++) {
+        if (f->glyphs[i].count != 1)
+            continue;
+        for (const mark_symbol &m : tables_.mark_symbols) {
+            if (f->glyphs[i].symbols[0] != m.glyph)
+                continue;
+            if (!f->marks)
+                f->marks.reset(new unsigned[256]());
+            f->marks[i] = m.mark | (m.above ? mark_above : 0) | (m.level ? mark_level : 0);
+        }
+    }
     f->id = ids_.id_of(name, scaled, dvi_num, dvi_den);
     f->joins_quietly = f->vert_space > 0 && f->word_space > 0 && f->back_space > 0;
     if (settings_.adaptive)

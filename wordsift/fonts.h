@@ -62,7 +62,17 @@ struct font {
     std::unique_ptr<const adaptive_metrics> adaptive;
     // Whether adaptive is filled and is that of a text font (not math).
     bool adaptive_text = false;
+    // For each code whose glyph can be a mark (parameter_tables::mark_glyphs):
+    // the mark's symbol, with mark_above set for a mark over the letter
+    // after it and mark_level for one that may stand on its letter's
+    // baseline; else 0. Null when the font has no such code.
+    std::unique_ptr<unsigned[]> marks;
 };
+
+constexpr unsigned mark_above = 0x80000000u;
+// A mark below that may also stand on the baseline of the glyph it marks.
+constexpr unsigned mark_level = 0x40000000u;
+constexpr unsigned mark_flags = mark_above | mark_level;
 
 // What the font definitions of a document need besides their own operands.
 struct font_settings {

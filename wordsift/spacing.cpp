@@ -146,6 +146,47 @@ std::int64_t word_start(const held_glyph *held, std::size_t i, bool next_in_line
     return g.h;
 }
 
+// The mark that glyph g can be (see font::marks), else 0: looked up for
+// every glyph, so kept short.
+inline unsigned mark_of(const held_glyph &g)
+{
+    if (g.run_len > 1 || !g.f || !g.f->marks)
+        return 0;
+    unsigned code = g.run_len ? g.run_codes()[0] : unsigned(g.code);
+    return code <= 255 ? g.f->marks[code] : 0;
+}
+
+// Whether g, a mark below, is set under the glyph p before it (see
+// spacing::is_mark).
+bool mark_under(const held_glyph &p, const held_glyph &g)
+{
+    if (!p.f)
+        return false;
+    std::int64_t width = g.f->width[g.run_len ? g.run_codes()[0] : unsigned(g.code)];
+    std::int64_t dv = std::int64_t(g.v) - p.v;
+    std::int64_t middle = std::int64_t(g.h) + width / 2;
+    return (dv > 0 || (dv == 0 && (mark_of(g) & mark_level))) && dv < p.f->vert_space && middle < p.end_h &&
+           middle > last_start(p);
+}
+
+// Whether g, a mark above, is set over the glyph after it, raised and
+// smaller, as an accent (the comma above of ģ).
+bool mark_over(const held_glyph &g, const held_glyph &next)
+{
+    return next.f && g.v < next.v && g.f->scaled_size < next.f->scaled_size && accent_over(g, next);
+}
+
+// The run that a held glyph with run_len > 0 stands for.
+glyph_run run_of(const held_glyph &g)
+{
+    glyph_run r;
+    r.codes = g.run_codes();
+    r.len = g.run_len;
+    r.lo = g.run_words[0];
+    r.hi = g.run_words[1];
+    return r;
+}
+
 std::int32_t tight_space_of(const held_glyph &g)
 {
     return g.f && g.f->adaptive ? g.f->adaptive->tight_space : INT32_MAX;
@@ -255,13 +296,15 @@ bool spacing::find_lines()
         std::int64_t own = next_own;
         bool g_hangs = own != g.v;
         // An upper limit stands on the line of the big operator under it, a
-        // mark on the line of the larger text after it.
+        // mark (or a small accent over it) on the line of the larger text
+        // after it.
         if (i + 1 < n) {
             const held_glyph &next = held[i + 1];
             next_own = own_baseline(next);
             if (!g_hangs &&
                 ((next_own != next.v && overlaps(g, next)) ||
-                 (g.f && next.f && next.f->scaled_size > g.f->scaled_size && next.h >= g.h && above(g, next))))
+                 (g.f && next.f && next.f->scaled_size > g.f->scaled_size && above(g, next) &&
+                  (next.h >= g.h || accent_over(g, next)))))
                 own = next_own;
         }
         std::int64_t vert = vert_space_of(g);
@@ -332,6 +375,9 @@ void spacing::lay_out_page()
     // Whether the glyphs on the baseline of the glyph before began after a
     // line break or a space.
     bool group_apart = false;
+    // The glyph under which the glyph before was set as a mark: the one the
+    // gap is measured from.
+    const held_glyph *under = nullptr;
     for (std::size_t i = 0; i < n; i++) {
         const held_glyph &g = held[i];
         unsigned symbol = no_symbol;
@@ -345,7 +391,17 @@ void spacing::lay_out_page()
             continue;
         bool next_in_line = i + 1 < next_start;
         bool text = text_font(g);
-        const held_glyph *before = i > 0 ? &held[i - 1] : carried_.glyph.f ? &carried_.glyph : nullptr;
+        const held_glyph *before = under ? under : i > 0 ? &held[i - 1] : carried_.glyph.f ? &carried_.glyph : nullptr;
+        under = nullptr;
+        unsigned mark = mark_of(g);
+        if (mark && !(mark & mark_above) && before && !line_starts && mark_under(*before, g)) {
+            steps_.feed(mark & ~mark_flags);
+            under = before;
+            continue;
+        }
+        // A mark over the next glyph stands for the mark, and is no footnote
+        // mark set apart from the text.
+        unsigned over_next = (mark & mark_above) && next_in_line && mark_over(g, held[i + 1]) ? mark & ~mark_flags : 0;
         if (line_starts && (i > 0 || first_breaks)) {
             symbol = sym_newline;
             if (i > 0 && keeps_line_end_hyphen(i))
@@ -366,7 +422,7 @@ void spacing::lay_out_page()
                             (p.f && dh <= -std::int64_t(p.f->back_space));
                 if (back || g.h < p.h || dh - formula_italic(p) >= tight)
                     symbol = sym_wordspace;
-                else if (text_font(p) && text && g.f->scaled_size != p.f->scaled_size) {
+                else if (text_font(p) && text && g.f->scaled_size != p.f->scaled_size && !over_next) {
                     // A mark after text, or one that stands apart before it.
                     if (g.f->scaled_size < p.f->scaled_size ? above(g, p) : group_apart && above(p, g))
                         symbol = sym_wordspace;
@@ -384,7 +440,7 @@ void spacing::lay_out_page()
             steps_.feed(symbol);
         if (text && has_hyphen(g))
             note_compounds(i);
-        feed_held(g);
+        feed_held(g, over_next);
     }
     carried_.glyph = held[n - 1];
     carried_.base = baseline_[n - 1];
@@ -543,21 +599,19 @@ bool spacing::keeps_line_end_hyphen(std::size_t i) const
     return compounds_.count(before + "-" + after) != 0;
 }
 
-void spacing::feed_held(const held_glyph &g)
+void spacing::feed_held(const held_glyph &g, unsigned mark)
 {
-    if (g.run_len > 0) {
-        wordsift::glyph_run r;
-        r.codes = g.run_codes();
-        r.len = g.run_len;
-        r.lo = g.run_words[0];
-        r.hi = g.run_words[1];
-        runs_.set(*g.f, r, g.h);
-    } else if (g.f && g.code >= 0 && g.code <= 255) {
+    if (g.run_len > 0 && !mark) {
+        runs_.set(*g.f, run_of(g), g.h);
+    } else if (g.f && (mark || (g.code >= 0 && g.code <= 255))) {
         if (track_origins_) {
             origin_.advance = g.moved ? std::int32_t(std::uint32_t(g.end_h) - std::uint32_t(g.h)) : 0;
             origin_sink_->glyph_placed(origin_);
         }
-        feed_glyph_symbols(steps_, *g.f, unsigned(g.code));
+        if (mark)
+            steps_.feed(mark);
+        else
+            feed_glyph_symbols(steps_, *g.f, unsigned(g.code));
     }
 }
 

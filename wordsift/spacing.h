@@ -66,6 +66,8 @@ public:
     __attribute__((always_inline)) std::int32_t glyph(const font *f, std::int32_t n, std::int32_t h,
                                                       std::int32_t v, bool move)
     {
+        if (f && f->marks && n >= 0 && n <= 255 && f->marks[n] && is_mark(*f, unsigned(n), h, v))
+            return set_mark(*f, unsigned(n), h, v, move);
         before_glyph(f, h, v);
         if (n >= 0 && n <= 255 && f) {
             if (track_origins_) {
@@ -90,6 +92,8 @@ public:
     __attribute__((always_inline)) std::int32_t glyph_run(const font &f, const glyph_run &r, std::int32_t h,
                                                           std::int32_t v)
     {
+        if (r.len == 1 && f.marks && f.marks[r.codes[0]] && is_mark(f, r.codes[0], h, v))
+            return set_mark(f, r.codes[0], h, v, true);
         before_glyph(&f, h, v);
         h = runs_.set(f, r, h);
         last_h_ = h;
@@ -199,6 +203,49 @@ private:
 
     void note_origin(const font *f, std::int32_t h, std::int32_t v, unsigned symbol);
 
+    // Whether code of font f at (h, v), a glyph that can be a mark, is one.
+    // A mark below (TeX's \d, \b, a comma below) lies lower than the glyph
+    // before (or, overlaid as TeX's \c does, on its baseline), by less than
+    // a line, with its middle within an em before where that glyph ended. A mark above (the comma of ģ, a left quote) is
+    // raised above the glyph before, by less than a line, in a smaller size:
+    // the letter under it comes after it.
+    bool is_mark(const font &f, unsigned code, std::int32_t h, std::int32_t v) const
+    {
+        if (!last_font_)
+            return false;
+        std::int64_t dv = std::int64_t(v) - last_v_;
+        if (f.marks[code] & mark_above)
+            return dv < 0 && -dv < last_font_->vert_space && f.scaled_size < last_font_->scaled_size;
+        std::int64_t middle = std::int64_t(h) + f.width[code] / 2;
+        return (dv > 0 || (dv == 0 && (f.marks[code] & mark_level))) && dv < last_font_->vert_space &&
+               middle < last_h_ &&
+               middle > std::int64_t(last_h_) - last_font_->scaled_size;
+    }
+    // A mark: its symbol goes to the cascade in place of the glyph's. A
+    // mark below has no spacing symbol before it, and the glyph before stays
+    // the one the next glyph's gap is measured from; a mark above is spaced
+    // as any glyph.
+    std::int32_t set_mark(const font &f, unsigned code, std::int32_t h, std::int32_t v, bool move)
+    {
+        unsigned mark = f.marks[code];
+        if (!(mark & mark_above)) {
+            steps_.feed(mark & ~mark_flags);
+            return move ? dvi_add(h, f.width[code]) : h;
+        }
+        before_glyph(&f, h, v);
+        if (track_origins_) {
+            origin_.advance = move ? f.width[code] : 0;
+            origin_sink_->glyph_placed(origin_);
+        }
+        steps_.feed(mark & ~mark_flags);
+        if (move)
+            h = dvi_add(h, f.width[code]);
+        last_h_ = h;
+        last_v_ = v;
+        last_font_ = &f;
+        return h;
+    }
+
     void lay_out_page();
     __attribute__((noinline)) bool find_lines();
     // A page of more than held_limit glyphs (or runs) is laid out in parts
@@ -220,7 +267,8 @@ private:
         g.floor = std::uint16_t(floor_ < depth ? floor_ : depth);
         floor_ = depth;
     }
-    void feed_held(const held_glyph &g);
+    // A held glyph's symbols, or (mark not 0) the mark it stands for.
+    void feed_held(const held_glyph &g, unsigned mark = 0);
     // What a line of the held page shows, to find running heads and
     // footers: a key of its glyphs but digits, how many digits and other
     // glyphs it has.

@@ -358,6 +358,34 @@ const encoding *find_named(const std::vector<named_encoding> &table, unsigned id
 
 } // namespace
 
+namespace {
+
+// The glyphs that stand for a mark under the letter before them or over
+// the letter after them, and the marks' symbols: only where the tables have
+// the mark with a text.
+struct mark_glyph {
+    const char *glyph, *mark;
+    bool above, level;
+};
+
+void find_mark_glyphs(parameter_tables &t)
+{
+    static const mark_glyph marks[] = {{"period", "dotbelowcomb", false, false},
+                                       {"comma", "commabelowcomb", false, false},
+                                       {"macron", "macronbelowcomb", false, false},
+                                       // TeX's \c overlays the cedilla glyph on a letter
+                                       // that is not of x-height, on its baseline.
+                                       {"cedilla", "cedilla.below", false, true},
+                                       {"quoteleft", "quoteleft.commaabove", true, false}};
+    for (const mark_glyph &m : marks) {
+        unsigned glyph = t.find_string(m.glyph), mark = t.find_string(m.mark);
+        if (glyph != no_symbol && mark != no_symbol && mark < t.symbol_text.size() && t.symbol_text[mark] != no_symbol)
+            t.mark_symbols.push_back(mark_symbol{glyph, mark, m.above, m.level});
+    }
+}
+
+} // namespace
+
 std::shared_ptr<const parameter_tables> load_parameter_tables(const std::vector<unsigned char> &bytes,
                                                               const std::string &file_name,
                                                               const std::string &output_name,
@@ -385,6 +413,7 @@ std::shared_ptr<const parameter_tables> load_parameter_tables(const std::vector<
     loader.load_letters(pos_letter);
     loader.load_layout(pos_font, tables->font_table, "font table");
     loader.load_layout(pos_layout, tables->layout_table, "layout table");
+    find_mark_glyphs(*tables);
     return tables;
 }
 

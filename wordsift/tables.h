@@ -23,6 +23,14 @@ struct encoding {
     std::vector<unsigned> block;   // the array all lists point into
 };
 
+// A glyph symbol that stands for a mark when set under the glyph before it
+// (or on its baseline too, when level is set), or over the glyph after it
+// (above), and the mark's symbol.
+struct mark_symbol {
+    unsigned glyph, mark;
+    bool above, level;
+};
+
 struct named_encoding {
     const encoding *encoding_ptr;
     unsigned name;
@@ -84,6 +92,13 @@ public:
 
     std::vector<named_encoding> font_table;
     std::vector<named_encoding> layout_table;
+
+    // Glyph symbols that stand for a mark when TeX sets them under the
+    // letter before them (period, comma, macron: \d, \b, a comma below) or,
+    // raised and smaller, over the letter after them (a left quote: the
+    // comma above of ģ), each with the mark's symbol: only the marks that
+    // the selected output table has a text for.
+    std::vector<mark_symbol> mark_symbols;
 
     // Next state from state s on symbol x, or no_symbol. s is below the
     // number of states and x a string number, both below 65536.

@@ -131,6 +131,8 @@ def lm_map():
 
 # Choices that differ from pdfTeX's list, or names it lacks.
 UNICODE_OVERRIDES = {
+    "commabelowcomb": "\u0326",  # marks set under a letter (see BELOW_MARKS)
+    "macronbelowcomb": "\u0331",
     "Omega": "\u03a9",          # Greek capital omega in OT1 and OML, not the Ohm sign
     "Delta": "\u0394",          # Greek capital delta, not the increment sign
     "mu": "\u03bc",             # Greek small mu
@@ -1235,10 +1237,54 @@ for accent, mark in COMBINING.items():
 # accent) and after any other letter (overlaid), so in "Türkçe" the cedilla
 # of ç follows k: k, cedilla and c make k and ç. Latvian has ļ, ķ ... before
 # s ("ceļs"), Turkish k before ş ("akşam"): s takes the cedilla from k only.
+# The reader knows an overlaid cedilla by its place under the letter before
+# it (cedilla.below, below), so a cedilla glyph between such a letter and a
+# letter of x-height is the second one's: t, cedilla, n is t and ņ (datņu).
 for base in BASES:
     if base not in X_HEIGHT and accented_name(base, "cedilla"):
         compose_rules.append(([base, "cedilla", "c"], [base, "ccedilla"]))
 compose_rules.append((["k", "cedilla", "s"], ["k", "scedilla"]))
+for base in BASES:
+    if base in X_HEIGHT or not accented_name(base, "cedilla"):
+        continue
+    for letter in sorted(X_HEIGHT - {"c"}):
+        target = accented_name(letter, "cedilla")
+        if target and not (base == "k" and letter == "s"):
+            compose_rules.append(([base, "cedilla", letter], [base, target]))
+
+# A period, comma or macron that TeX sets under the letter before it (\d,
+# \b, LaTeX's comma below in T1's \c) reaches the cascade as a mark of its
+# own, which makes the accented letter where Unicode has one, else the
+# letter with the combining mark. Latvian's comma below k, l, n, r, g is
+# Unicode's cedilla (ķ is k with cedilla).
+BELOW_MARKS = {"dotbelowcomb": "\u0323", "commabelowcomb": "\u0326", "macronbelowcomb": "\u0331"}
+for mark, comb in BELOW_MARKS.items():
+    symbols.add(mark)
+    for base in BASES:
+        if mark == "commabelowcomb" and base in "gklnrGKLNR":
+            target = accented_name(base, "cedilla")
+        else:
+            text = unicodedata.normalize("NFC", base + comb)
+            target = g2u_name(text) if len(text) == 1 else None
+        if target:
+            symbols.add(target)
+            compose_rules.append(([base, mark], [target]))
+# TeX's \c overlays the cedilla glyph on a letter that is not of x-height;
+# found there, it is cedilla.below (which prints as the cedilla it is
+# unless a letter comes before it).
+symbols.add("cedilla.below")
+for base in BASES:
+    target = accented_name(base, "cedilla")
+    if not target:
+        text = unicodedata.normalize("NFC", base + COMBINING["cedilla"])
+        target = g2u_name(text) if len(text) == 1 else base + "_" + char_name(COMBINING["cedilla"], {})
+    symbols.add(target)
+    compose_rules.append(([base, "cedilla.below"], [target]))
+# LaTeX's T1 \c{g} sets a small left quote over the g (ģ): raised over the
+# letter after it, it reaches the cascade as a symbol of its own, which
+# prints as the quote it is unless g follows.
+symbols.add("quoteleft.commaabove")
+compose_rules.append((["quoteleft.commaabove", "g"], [accented_name("g", "cedilla")]))
 
 # LGR sets the accents and breathings of a Greek capital as glyphs of their
 # own before it (Έξοδος is tonos, then Epsilon): the glyph and the capital

@@ -118,6 +118,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Unicode has the letter, that letter (ȳ, ẋ).
         plain_case{"accent_without_precomposed_letter", "$\\hat x+\\bar y$ \\.x \\=y \\v{x}", {},
                    "x\xcc\x82 + \xc8\xb3 \xe1\xba\x8b \xc8\xb3 x\xcc\x8c\n\f"},
+        // The cedilla that \\c overlays on K or t is known by its place: the
+        // one between t and n is n's (today "daţnu"), and the letter after
+        // Ķ follows it without a space in either spacing.
+        plain_case{"cedilla_overlaid", "dat\\c nu GALAM\\=ER\\c KI \\c te vie\\c tile", {},
+                   "datņu GALAMĒRĶI ţe vieţile\n\f"},
+        plain_case{"cedilla_overlaid_adaptive", "dat\\c nu GALAM\\=ER\\c KI \\c te vie\\c tile",
+                   {"--spacing=adaptive"}, "datņu GALAMĒRĶI ţe vieţile\n\f"},
+        // \\d and \\b set a period or macron under the letter before it: the
+        // letter with the dot or line below (ṃ has the dot under it, not
+        // after it: "m.ore"); commas and periods of the text stay.
+        plain_case{"marks_below", "\\d a \\d{m}ore and \\b b \\b{n} ri\\d si, text. A sentence, with commas.", {},
+                   "ạ ṃore and ḇ ṉ riṣi, text. A sentence, with commas.\n\f"},
         // cmtex, the font of the strings of woven WEB programs: ASCII in
         // the middle, math symbols below 32.
         plain_case{"tex_extended_ascii", "\\font\\tentex=cmtex10 {\\tentex a\\char'032 b\\char'034 c\\char'134 d}", {},
@@ -211,7 +223,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "café naïve façade Łódź señor Ærøskøbing “quoted” – office ę\n\f"},
         latex_case{"lmodern", "\\usepackage{lmodern}\n",
                    "café naïve façade Łódź señor ,,Anführung`` -- office ``x'' \\texttt{a-b}",
-                   "café naïve façade Łódź señor „Anführung“ – office “x” a-b\n\f"}),
+                   "café naïve façade Łódź señor „Anführung“ – office “x” a-b\n\f"},
+        // T1's \\c sets a small comma under k, l, n, r and capitals (Latvian
+        // ķ, Romanian ș) and a small raised left quote over g (ģ): today
+        // "K, ekava" and "‘gimene". \\d and \\b as in plain TeX.
+        latex_case{"marks", "",
+                   "Reģistrs un ģimene, Ķekava Ļaudis Ņ ŗ Ŗ Ģirts, pakotņu ļoti \\d{a} \\b{b} ș ț, ‘quoted’.",
+                   "Reģistrs un ģimene, Ķekava Ļaudis Ņ ŗ Ŗ Ģirts, pakotņu ļoti ạ ḇ ș ț, ‘quoted’.\n\f"}),
     [](const ::testing::TestParamInfo<latex_case> &info) { return std::string(info.param.name); });
 
 // Documents in other scripts, with the font encodings their languages use in
@@ -503,6 +521,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "\\begin{document}\\noindent The note\\footnote{The program.} here.\n"
                       "\\begin{minipage}{3in}Sana\\footnote{T\\\"am\\\"a.}\\end{minipage}\\end{document}",
                       "The note 1 here. Sana a a Tämä.\n1 The program.\n\f"},
+        // The raised quote of ģ at the start of a line stands on that line and
+        // marks the g under it (a raised mark smaller than the text after it
+        // was taken for a limit over it: "Re ‘gistrs. ‘gimene" on one line).
+        adaptive_case{"comma_above_at_line_start", "latex",
+                      "\\documentclass{article}\\pagestyle{empty}\\usepackage[T1]{fontenc}\n"
+                      "\\begin{document}\\noindent Reģistrs.\\\\\nģimene at a line start.\\end{document}",
+                      "Reģistrs.\nģimene at a line start.\n\f"},
         // Running heads and page-number footers stay out of the text, so that
         // a word hyphenated across pages is joined (the first page's head
         // has no page before to repeat): "three inter- / 1 / Running head /
