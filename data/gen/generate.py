@@ -938,8 +938,8 @@ def marvosym_slots():
     and other names by \\let); hyperref's psdextra.def gives the commands'
     texts. Where it has none, the tex4ht file's text is taken if a word of
     the character's Unicode name and the command's name contain one another
-    (EUR: EURO SIGN, HollowBox: BALLOT BOX); its other guesses (Pickup as CONJUNCTION)
-    are left out, and such slots print nothing."""
+    (EUR: EURO SIGN, HollowBox: BALLOT BOX); its other guesses (Pickup as
+    CONJUNCTION) are left out, and such slots print nothing."""
     sty = kpse("marvosym.sty")
     if not sty:
         return None
@@ -976,8 +976,8 @@ for ident, slots, fonts, comment in (
 # --------------------------------------------------------------------------
 # Hebrew (cjhebrew): virtual fonts (cjhbltx, cjhblsm; scheme CJHEBREW) whose
 # slots are the transliteration's ASCII letters, over raw fonts (used by
-# these alone) with the vector cjhebltx.enc. The glyph names are the Adobe list's (alef, betdagesh)
-# or spelt after them, which rules read back:
+# these alone) with the vector cjhebltx.enc. Its glyph names are the Adobe
+# list's (alef, betdagesh) or spelt after them (kaffinal, nunqamats).
 
 
 def read_adobe_glyph_list():
