@@ -19,9 +19,9 @@ Ukrainian and Bulgarian in LaTeX with T2A and the default (LH) fonts, Greek
 with LGR (cbfonts), Vietnamese with T5 (vntex), Latvian and Turkish in LaTeX
 with T1 and in plain TeX (accents built from glyphs); the English and Latin
 texts with txfonts, interleaved with symbols of the symbol fonts (latexsym,
-wasysym, stmaryrd, amssymb), and as a WEB program woven by weave (commentary,
-code and strings in the cmtex font). A setup whose packages or texts are
-missing is skipped.
+wasysym, stmaryrd, amssymb) or with dingbats and marvosym pictograms, and as
+a WEB program woven by weave (commentary, code and strings in the cmtex
+font). A setup whose packages or texts are missing is skipped.
 
 More set-ups, for the adaptive spacing: plain TeX \\raggedright around
 typewriter text, LaTeX \\ttfamily with stretchable spaces, all-capital
@@ -221,11 +221,16 @@ SYMBOLS = ["$\\mho$", "$\\Box$", "\\male{}", "\\female{}", "\\smiley{}", "$\\llb
            "\\Square{}", "\\CheckedBox{}", "\\sun{}", "$\\multimap$", "$\\Join$"]
 
 
-def symbol_document(body):
+# Dingbats (pifont) and marvosym pictograms, likewise.
+PICTOGRAMS = ["\\ding{51}", "\\ding{55}", "\\Letter{}", "\\ding{43}", "\\Telefon{}", "\\EUR{}", "\\ding{72}",
+              "\\Smiley{}", "\\Sun{}", "\\ding{41}", "\\Aries{}", "\\Female{}"]
+
+
+def symbol_document(body, symbols=SYMBOLS, packages="latexsym,amssymb,wasysym,stmaryrd"):
     words = body.split(" ")
     for i in range(len(words) - 1, 0, -7):
-        words.insert(i, SYMBOLS[i % len(SYMBOLS)])
-    return latex_document(" ".join(words), "\\usepackage{latexsym,amssymb,wasysym,stmaryrd}\n")
+        words.insert(i, symbols[i % len(symbols)])
+    return latex_document(" ".join(words), "\\usepackage{%s}\n" % packages)
 
 
 PLAIN_EXTRA_LETTERS = {"ı": "{\\i}"}
@@ -424,6 +429,8 @@ SETUPS = [
     ("plain TeX, Turkish (OT1)", "tex", plain_char_dotless, plain_document, "tr"),
     ("LaTeX, T1, txfonts", "latex", t1_char, lambda b: latex_document(b, "\\usepackage{txfonts}\n"), None),
     ("LaTeX, T1, symbol fonts", "latex", t1_char, symbol_document, None),
+    ("LaTeX, T1, dingbats and marvosym", "latex", t1_char,
+     lambda b: symbol_document(b, PICTOGRAMS, "pifont,marvosym"), None),
     ("WEB (weave), cmtex strings", "weave", web_char, web_document, "en"),
     ("plain TeX, \\raggedright typewriter", "tex", plain_tt_char, plain_raggedright_tt_document, None),
     ("LaTeX, \\ttfamily stretchable", "latex", t1_char, latex_stretchable_tt_document, None),

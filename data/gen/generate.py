@@ -20,7 +20,14 @@ a build only needs the committed output):
     on demand, such as the LH fonts);
   * unicode-math's table and hyperref's puenc.def and psdextra.def (command ->
     Unicode), for the glyph names of symbol fonts' AFM files (wasy, stmaryrd,
-    cmtex, txfonts' extra fonts) and latexsym.sty's declarations (lasy).
+    cmtex, txfonts' extra fonts) and latexsym.sty's declarations (lasy);
+  * tex4ht's font tables (.htf: slot -> text) for Zapf Dingbats and, where
+    other sources say nothing, marvosym (with marvosym.sty's commands) and
+    cjhebrew (whose glyph names are read through the Adobe glyph list,
+    glyphlist.txt, first);
+  * pdfx's XMP metadata encoding l8ucyr-penc.def (command -> character),
+    for the letters of T2B, T2C and X2 that the .dfu files lack;
+  * t4enc.def and the slot names of fccoding.mf (jknappen's fc fonts, T4).
 
 Usage: data/gen/generate.py [output-directory]   (default: the data/ folder)
 Files written: encodings.par, output.par, letters.par, conversion.par.
@@ -65,14 +72,14 @@ def read_enc(name):
     return [None if n == ".notdef" else n for n in names]
 
 
-def read_afm_encoding(font):
+def read_afm_encoding(font, slots_below=128):
     path = kpse(font + ".afm")
     if not path:
         return None
     slots = [None] * 256
     for line in open(path, encoding="latin-1"):
         m = re.match(r"C (\d+) ; WX \S+ ; N (\S+) ;", line)
-        if m and int(m.group(1)) < 128:
+        if m and int(m.group(1)) < slots_below:
             slots[int(m.group(1))] = m.group(2)
     return slots
 
@@ -607,11 +614,28 @@ ASCII_PUNCT = [n if n and (33 <= c <= 63 or c in (91, 93)) else None for c, n in
 # the encoding definition files. The fonts have no coding scheme (LH) or one
 # shared with Latin fonts (wncyr: "TeX text without f-ligatures").
 CYR_DFU = read_dfu("t2aenc.dfu", "t2benc.dfu", "t2cenc.dfu", "x2enc.dfu", "ot2enc.dfu", "lcyenc.dfu")
+
+
+def read_xmp_text_commands(fname):
+    """Command -> character from one of pdfx's encodings for XMP metadata
+    (\\DeclareTextCommand{\\CYRQ}{L8U}{Ԛ}: the character written out in
+    UTF-8). They name letters of T2B, T2C and X2 that neither the .dfu files
+    nor hyperref know. The first declaration of a command wins (\\CYRLHK is
+    declared twice: Ԓ, el with hook, then Ԡ, el with middle hook)."""
+    path = kpse(fname)
+    table = {}
+    if path:
+        for m in re.finditer(r"\\DeclareTextCommand\{\\(\w+)\}\{L8U\}\{(.)\}", open(path, encoding="utf-8").read()):
+            table.setdefault(m.group(1), m.group(2))
+    return table
+
+
+XMP_CYRILLIC = read_xmp_text_commands("l8ucyr-penc.def")
 for ident in ("T2A", "T2B", "T2C", "X2"):
     slots = []
     for n in read_enc("cm-super-%s.enc" % ident.lower()):
         if n and glyph_unicode(n) is None and re.fullmatch(r"(CYR|cyr)[A-Za-z]+", n):
-            u = CYR_DFU.get(n) or PDF_TEXT_COMMANDS.get(n)
+            u = CYR_DFU.get(n) or PDF_TEXT_COMMANDS.get(n) or XMP_CYRILLIC.get(n)
             n = char_name(u, unicode_names()) if u else None
         slots.append(n)
     add_encoding(ident, "Cyrillic %s: the LH fonts (la*, lb*, lc*, rx*) and cm-super" % ident, slots,
@@ -857,6 +881,260 @@ add_encoding("picture", "picture fonts: line and circle pieces, xy-pic", [None] 
 # read from the commands latexsym.sty declares.
 add_encoding("lasy", "LaTeX symbols (slots of the commands latexsym.sty declares)",
              sty_slots("latexsym.sty", "lasy"), fonts=fonts_matching(r"lasyb?\d+"))
+
+# --------------------------------------------------------------------------
+# Dingbats and pictograms. Their AFM files name the glyphs a1 ... (Zapf
+# Dingbats) or after the package's commands (marvosym), names that no glyph
+# list reads; the texts come from tex4ht's font files (.htf: slot -> text)
+# and, for marvosym, from hyperref's PDF-string names of its commands.
+
+
+def htf_path(font):
+    """The Unicode .htf file of a font in tex4ht's folder, or None."""
+    tree = kpse_var("TEXMFDIST")
+    folder = os.path.join(tree, "tex4ht", "ht-fonts", "unicode") if tree else None
+    if not (folder and os.path.isdir(folder)):
+        return None
+    for root, _, files in sorted(os.walk(folder)):
+        if font + ".htf" in files:
+            return os.path.join(root, font + ".htf")
+    return None
+
+
+def read_htf(font):
+    """Slot -> text of a tex4ht font file: its first line gives the first and
+    last slot, each following line a slot's text between quotes, made of
+    characters and &#x...; references. Slots without a text ('', '???') are
+    left out."""
+    path = htf_path(font)
+    if not path:
+        return None
+    lines = open(path, encoding="latin-1").read().splitlines()
+    first, last = (int(x) for x in lines[0].split()[1:3])
+    result = {}
+    for code, line in zip(range(first, last + 1), lines[1:]):
+        m = re.match(r"'(.*?)' '", line)
+        if not m or not m.group(1) or "?" in m.group(1):
+            continue
+        text = re.sub(r"&#x([0-9A-Fa-f]+);", lambda r: chr(int(r.group(1), 16)), m.group(1))
+        if not any(0xE000 <= ord(c) <= 0xF8FF for c in text):
+            result[code] = text
+    return result
+
+
+def dingbat_slots():
+    """Zapf Dingbats: the AFM's slots, each with the text of the tex4ht file."""
+    texts = read_htf("pzdr")
+    afm = read_afm_encoding("pzdr", 256)
+    if not (texts and afm):
+        return None
+    known = unicode_names()
+    return [n if n == "space" else char_name(texts[c], known) if n and c in texts else None
+            for c, n in enumerate(afm)]
+
+
+def marvosym_slots():
+    """marvosym: marvosym.sty gives each command its slot (\\newcommand\\Sun{\\mvchr{192}},
+    and other names by \\let); hyperref's psdextra.def gives the commands'
+    texts. Where it has none, the tex4ht file's text is taken if a word of
+    the character's Unicode name and the command's name contain one another
+    (EUR: EURO SIGN, HollowBox: BALLOT BOX); its other guesses (Pickup as
+    CONJUNCTION) are left out, and such slots print nothing."""
+    sty = kpse("marvosym.sty")
+    if not sty:
+        return None
+    text = open(sty, encoding="latin-1").read()
+    commands = {}
+    for m in re.finditer(r"\\newcommand\\(\w+)\{\\mvchr\{(\d+)\}\}", text):
+        commands.setdefault(int(m.group(2)), []).append(m.group(1))
+    for m in re.finditer(r"\\let\\(\w+)\\(\w+)", text):
+        for names in commands.values():
+            if m.group(2) in names:
+                names.append(m.group(1))
+    pdf = read_pdf_string_commands()
+    htf = read_htf("fmvr8x") or {}
+    known = unicode_names()
+    slots = [None] * 256
+    for code, names in commands.items():
+        u = next((pdf[n] for n in names if n in pdf), None)
+        if u is None and code in htf and len(htf[code]) == 1:
+            words = [w for w in unicodedata.name(htf[code], "").split() if len(w) > 2]
+            if any(w.lower() in n.lower() or n.lower() in w.lower() for w in words for n in names):
+                u = htf[code]
+        if u:
+            slots[code] = char_name(u, known)
+    return slots
+
+
+for ident, slots, fonts, comment in (
+        ("dingbats", dingbat_slots(), fonts_matching(r"[pu]zdr"), "Zapf Dingbats (pzdr, uzdr)"),
+        ("marvosym", marvosym_slots(), fonts_matching(r"umvs"), "marvosym (umvs)")):
+    if slots and fonts:
+        add_encoding(ident, comment, slots, fonts=fonts)
+
+
+# --------------------------------------------------------------------------
+# Hebrew (cjhebrew): virtual fonts (cjhbltx, cjhblsm; scheme CJHEBREW) whose
+# slots are the transliteration's ASCII letters, over raw fonts (used by
+# these alone) with the vector cjhebltx.enc. Its glyph names are the Adobe
+# list's (alef, betdagesh) or spelt after them (kaffinal, nunqamats).
+
+
+def read_adobe_glyph_list():
+    """Glyph name -> text of the Adobe glyph list (glyphlist.txt), which has
+    the Hebrew names glyphtounicode.tex lacks (finalkaf, maqafhebrew ...)."""
+    path = kpse("glyphlist.txt")
+    table = {}
+    if path:
+        for line in open(path, encoding="latin-1"):
+            m = re.fullmatch(r"(\w+);([0-9A-F ]+)", line.strip())
+            if m:
+                table[m.group(1)] = "".join(chr(int(h, 16)) for h in m.group(2).split())
+    return table
+
+
+def is_hebrew(text):
+    return bool(text) and all("\u0590" <= c <= "\u05ff" or "\ufb1d" <= c <= "\ufb4f" for c in text)
+
+
+def hebrew_glyph_text(n, agl, htf):
+    """Text of a cjhebrew glyph name: the name itself, with the Adobe list's
+    suffix (maqaf: maqafhebrew), with "final" first (kaffinaldagesh:
+    finalkafdagesh), without a variant number (sheva2), or split into a
+    letter and its points (nunqamats: nun, qamats); failing those, the text
+    that tex4ht's file gives the glyph (qibuts, alefmapiq), if it is Hebrew.
+    Glyphs with an empty bounding box (endofword, zeronojoin: markers for
+    the choice of final forms) print nothing."""
+    def spelt(name):
+        for candidate in (name, name + "hebrew", re.sub(r"^(\w+?)final", r"final\1", name), re.sub(r"\d+$", "", name)):
+            u = agl.get(candidate) or G2U.get(candidate)
+            if is_hebrew(u):
+                return u
+        return None
+
+    def split(name):
+        u = spelt(name)
+        for i in range(len(name) - 1, 1, -1):
+            if u:
+                break
+            head = spelt(name[:i])
+            tail = split(name[i:]) if head else None
+            u = head + tail if head and tail else None
+        return u
+
+    if n in htf and htf[n] is None:
+        return None
+    return split(n) or (htf.get(n) if is_hebrew(htf.get(n)) else None)
+
+
+def hebrew_afm_texts(font):
+    """Glyph name -> tex4ht's text of the glyph in the raw font of that name
+    (None for glyphs with an empty bounding box)."""
+    path, htf = kpse(font + ".afm"), read_htf(font) or {}
+    texts = {}
+    if path:
+        for m in re.finditer(r"C (\d+) ; WX \S+ ; N (\S+) ; B (-?\d+) (-?\d+) (-?\d+) (-?\d+)",
+                             open(path, encoding="latin-1").read()):
+            empty = m.group(3, 4, 5, 6) == ("0", "0", "0", "0") and m.group(2) != "space"
+            texts[m.group(2)] = None if empty else htf.get(int(m.group(1)))
+    return texts
+
+
+def add_hebrew_encodings():
+    agl = read_adobe_glyph_list()
+    htf = hebrew_afm_texts("cjhebltx")
+    known = unicode_names()
+    groups = {}
+    for font in fonts_matching(r"cjhbl(tx|sm)"):
+        slots = vector_slots(font)
+        if not slots:
+            continue
+        # One symbol for each character (the points have two names: sheva, sheva1 ...).
+        texts = [(glyph_unicode(n) if glyph_unicode(n) is not None else hebrew_glyph_text(n, agl, htf)) if n else None
+                 for n in slots]
+        groups.setdefault(tuple(char_name(u, known) if u else None for u in texts), []).append(font)
+    for i, (slots, fonts) in enumerate(sorted(groups.items(), key=lambda g: g[1])):
+        add_encoding("cjhebrew-%d" % (i + 1), "Hebrew: cjhebrew's virtual fonts (glyph names of cjhebltx.enc)",
+                     list(slots), fonts=fonts)
+
+
+add_hebrew_encodings()
+
+
+# --------------------------------------------------------------------------
+# African Latin T4 (jknappen's fc fonts; no coding scheme, found by name).
+# t4enc.def gives the symbols and the letters with the usual accents; the
+# letters it builds with its own modifiers (\m B: hooked B ...) are read from
+# the names that fccoding.mf, the fonts' METAFONT source, gives the slots
+# (hooktop_B, open_E_tilde), spelt as Unicode character names.
+
+FC_NAME_WORDS = {"hooktop": "WITH HOOK", "crossed": "WITH STROKE", "tailed": "WITH TAIL", "open": "OPEN",
+                 "reversed": "REVERSED", "latin": "", "ipa": ""}
+FC_ACCENTS = {"dot": "\u0307", "dotu": "\u0323", "uline": "\u0331", "hachek": "\u030c", "tilde": "\u0303",
+              "acute": "\u0301", "grave": "\u0300", "hat": "\u0302", "umlaut": "\u0308", "bar": "\u0304",
+              "cedilla": "\u0327"}
+
+
+def fc_glyph_text(name):
+    """Text of a slot name of fccoding.mf, or None: an optional prefix word,
+    the letter, the accents (open_E_tilde: Ɛ̃). A small letter is the small
+    form of the capital of the same name where Unicode pairs them (reversed_e
+    is ǝ, the partner of Ǝ, not the mid-central vowel ɘ)."""
+    tokens = name.split("_")
+    accents = ""
+    while len(tokens) > 1 and tokens[-1] in FC_ACCENTS:
+        accents = FC_ACCENTS[tokens.pop()] + accents
+    if len(tokens) > 1 and tokens[-1] == "lig":
+        tokens.pop()
+    if len(tokens) > 2 or (len(tokens) == 2 and tokens[0] not in FC_NAME_WORDS):
+        return None
+    letter, word = tokens[-1], FC_NAME_WORDS.get(tokens[0], "") if len(tokens) == 2 else ""
+
+    def lookup(letter):
+        if len(letter) == 1 and not word:
+            return letter
+        case = "CAPITAL" if letter[0].isupper() else "SMALL"
+        before, after = ("", " " + word) if word.startswith("WITH") else (word + " " if word else "", "")
+        for kind in ("LETTER", "LIGATURE"):
+            try:
+                return unicodedata.lookup("LATIN %s %s %s%s%s" % (case, kind, before, letter.upper(), after))
+            except KeyError:
+                pass
+        return None
+
+    base = None
+    if letter[0].islower():
+        capital = lookup(letter[0].upper() + letter[1:])
+        if capital and capital.lower() != capital:
+            base = capital.lower()
+    base = base or lookup(letter)
+    return unicodedata.normalize("NFC", base + accents) if base else None
+
+
+def fc_slot_names():
+    """Slot -> name of fccoding.mf (name:=code;)."""
+    path = kpse("fccoding.mf")
+    return {int(m.group(2)): m.group(1) for m in
+            re.finditer(r"^(\w+):=(\d+);", open(path, encoding="latin-1").read(), re.M)} if path else {}
+
+
+def add_t4_encoding():
+    fonts = fonts_in_directory("jknappen/fc")
+    if not (fonts and kpse("t4enc.def")):
+        return
+    # Below 128 the layout is T1's (the slots t4enc.def declares there agree
+    # with it; some of its commands, such as \guillemotleft, no .dfu file names).
+    slots = read_enc("ec.enc")[:128] + read_def("t4enc.def", "T4", read_dfu("t1enc.dfu", "ot1enc.dfu"))[128:]
+    known = unicode_names()
+    for code, n in fc_slot_names().items():
+        u = fc_glyph_text(n)
+        if code >= 128 and slots[code] is None and u:
+            slots[code] = char_name(u, known)
+    add_encoding("T4", "African Latin T4: jknappen's fc fonts (t4enc.def and the slot names of fccoding.mf)",
+                 slots, fonts=fonts)
+
+
+add_t4_encoding()
 
 # --------------------------------------------------------------------------
 # Symbols and their texts

@@ -297,6 +297,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "Ах, чудна българска земьо, полюшвай цъфтящи жита."},
         script_case{"kazakh_x2", {"x2enc.def"}, "\\usepackage[X2,T1]{fontenc}\\usepackage[utf8]{inputenc}",
                     "\\fontencoding{X2}\\selectfont Сәлем Ғалым Үлкен", "Сәлем Ғалым Үлкен"},
+        // Letters of X2 and T2B that pdfx's metadata tables name (Q, W, reversed ze, el with hook).
+        script_case{"x2_t2b_letters", {"x2enc.def", "t2benc.def"}, "\\usepackage[X2,T2B,T1]{fontenc}",
+                    "\\fontencoding{X2}\\selectfont \\CYRQ\\cyrq\\ \\CYRW\\cyrw\\ "
+                    "\\fontencoding{T2B}\\selectfont \\CYREPS\\cyreps\\ \\CYRLHK\\cyrlhk.",
+                    "Ԛԛ Ԝԝ Ԑԑ Ԓԓ."},
         // OT2 spells Cyrillic with Latin letters, which the font's ligatures join.
         script_case{"russian_ot2", {"ot2enc.def"}, "\\usepackage[OT2,T1]{fontenc}",
                     "\\fontencoding{OT2}\\selectfont Moskva, Rossiya", "Москва, Россия"},
@@ -327,6 +332,29 @@ INSTANTIATE_TEST_SUITE_P(
                     "\\usepackage{latexsym}\\usepackage{wasysym}\\usepackage{stmaryrd}\\usepackage{mflogo}",
                     "Signs $\\mho \\Box \\leadsto$ \\male\\ \\female\\ \\smiley\\ $\\llbracket x \\rrbracket$ \\MF",
                     "Signs ℧☐ ⤳ ♂ ♀ ☺ ⟦ x ⟧ METAFONT"},
+        // Zapf Dingbats (pifont) and marvosym: their glyph names say nothing,
+        // the texts come from other tables. (A word space right after a
+        // marvosym glyph is not found: the font has no space dimensions.)
+        script_case{"dingbats", {"pifont.sty", "pzdr.tfm"}, "\\usepackage{pifont}",
+                    "Done \\ding{51} and \\ding{55}, call \\ding{37} or write \\ding{41}.",
+                    "Done ✓ and ✗, call ☎ or write ✉."},
+        script_case{"marvosym", {"marvosym.sty", "umvs.tfm"}, "\\usepackage{marvosym}",
+                    "Price 5\\,\\EUR, sun (\\Sun), mail (\\Letter), Aries (\\Aries), phone: \\Telefon, "
+                    "smile (\\Smiley).",
+                    "Price 5€, sun (☼), mail (✉), Aries (♈), phone: ☎, smile (☺)."},
+        // African Latin T4 (the fc fonts): hooked, open and reversed letters,
+        // letters with a dot or line below, an open e with tilde.
+        script_case{"african_t4", {"t4enc.def", "fcr10.tfm"}, "\\usepackage[T4,T1]{fontenc}",
+                    "\\fontencoding{T4}\\selectfont \\m{B}\\m{d}\\m{e} \\M{E}\\m{o}\\m{n}, "
+                    "\\d{e}\\d{o}\\d{s} \\T{e}\\b{n}, ``fine'' office -- \\m{y}.",
+                    "Ɓɗɛ Ǝɔŋ, ẹọṣ ɛ̃ṉ, “fine” office – ƴ."},
+        // cjhebrew: TeX--XeT sets Hebrew from right to left, so the DVI file
+        // holds each word's letters in visual order, the last letter first,
+        // and they come out so (samekh pe resh is written resh pe samekh).
+        // The final forms are glyphs of their own.
+        script_case{"hebrew_cjhebrew", {"cjhebrew.sty", "cjhbltx.tfm"}, "\\usepackage{cjhebrew}",
+                    "Book: \\<spr>, king: \\<mlk>, peace: \\</slwm>.",
+                    "Book: רפס, king: ךלמ, peace: םולש."},
         // txfonts name the layouts of their math fonts in schemes of their own.
         script_case{"txfonts", {"txfonts.sty"}, "\\usepackage[T1]{fontenc}\\usepackage{txfonts}",
                     "Text with office and $\\alpha \\le \\beta \\multimap \\gamma$.",
@@ -360,11 +388,15 @@ TEST(WovenWeb, GivesCommentaryCodeAndStrings)
 }
 
 // A font that no table covers prints nothing, but not silently: -v names it
-// once on standard error, and the batch mode's JSON record lists it.
+// once on standard error, and the batch mode's JSON record lists it. (The
+// Devanagari font's glyphs are pieces that a preprocessor chose: no table
+// reads them back.)
 TEST(FontWithoutEncoding, IsReportedOncePerDocument)
 {
+    if (!installed({"dvng10.tfm"}))
+        GTEST_SKIP() << "not installed: dvng10.tfm";
     std::string dvi = typeset("unencoded", "tex",
-                              plain("\\font\\d=pzdr at 10pt A{\\d ab} B{\\d c} C"));
+                              plain("\\font\\d=dvng10 at 10pt A{\\d ab} B{\\d c} C"));
     run_result quiet = sift(dvi);
     EXPECT_EQ(quiet.rc, 0);
     EXPECT_EQ(quiet.out, "A B C\n\f");
@@ -373,11 +405,11 @@ TEST(FontWithoutEncoding, IsReportedOncePerDocument)
     run_result verbose = sift(dvi, {"-v"});
     EXPECT_EQ(verbose.rc, 0);
     EXPECT_EQ(verbose.out, "A B C\n\f");
-    EXPECT_EQ(verbose.err, "[1]\nFont `pzdr' has no encoding: its characters print nothing\n");
+    EXPECT_EQ(verbose.err, "[1]\nFont `dvng10' has no encoding: its characters print nothing\n");
 
     run_result json = sift(dvi, {"--batch", "--json"});
     EXPECT_EQ(json.rc, 0) << json.err;
-    EXPECT_NE(json.out.find("\"fonts_without_encoding\":[\"pzdr\"]"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"fonts_without_encoding\":[\"dvng10\"]"), std::string::npos) << json.out;
 
     std::string known = typeset("encoded", "tex", plain("A B C"));
     run_result none = sift(known, {"--batch", "--json"});
