@@ -64,7 +64,19 @@ void conversion::run(byte_source &in)
     timed_source timed(in, deadline_);
     bool limited = deadline_ != std::chrono::steady_clock::time_point::max();
     dvi_reader reader(limited ? timed : in, fonts_, layout_);
-    reader.read();
+    try {
+        reader.read();
+    } catch (const sift::fatal_error &) {
+        // The glyphs the spacing stage still holds (the adaptive mode's
+        // page so far, a right-to-left run) go on to the cascade, as every
+        // glyph before the failure does in the classic mode; a failure on
+        // the way leaves the first one to be reported.
+        try {
+            layout_.salvage();
+        } catch (const sift::fatal_error &) {
+        }
+        throw;
+    }
 }
 
 } // namespace wordsift

@@ -153,7 +153,9 @@ private:
     void select_font(std::int32_t k)
     {
         cur_font_ = fonts_.select(k);
-        run_font_ = runs_ && cur_font_->joins_quietly ? cur_font_ : nullptr;
+        // A right-to-left font's glyphs are handed on one by one, to be
+        // turned round.
+        run_font_ = runs_ && cur_font_->joins_quietly && !cur_font_->right_to_left ? cur_font_ : nullptr;
     }
 
     const font *cur_font_ = nullptr;

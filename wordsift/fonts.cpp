@@ -19,6 +19,26 @@ std::uint32_t font_identities::id_of(const std::string &name, std::int32_t scale
 
 namespace {
 
+// Whether the text of symbol sym (in the selected output table) begins with
+// a character of a right-to-left script: Hebrew, Arabic and their
+// presentation forms.
+bool right_to_left_text(const parameter_tables &t, unsigned sym)
+{
+    if (sym >= t.symbol_text.size() || t.symbol_text[sym] == no_symbol)
+        return false;
+    unsigned s = t.symbol_text[sym];
+    const unsigned char *p = t.str_pool[s];
+    unsigned len = t.str_length[s];
+    std::uint32_t c;
+    if (len >= 2 && (p[0] & 0xE0) == 0xC0)
+        c = (std::uint32_t(p[0] & 0x1F) << 6) | (p[1] & 0x3F);
+    else if (len >= 3 && (p[0] & 0xF0) == 0xE0)
+        c = (std::uint32_t(p[0] & 0x0F) << 12) | (std::uint32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    else
+        return false;
+    return (c >= 0x0590 && c <= 0x06FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+
 std::unique_ptr<const adaptive_metrics> adaptive_metrics_of(const tfm_shapes &s, const font &f)
 {
     auto a = std::make_unique<adaptive_metrics>();
@@ -108,6 +128,13 @@ void font_set::define(std::int32_t k, std::int32_t checksum, std::int32_t scaled
                 f->marks.reset(new unsigned[256]());
             f->marks[i] = m.mark | (m.above ? mark_above : 0) | (m.level ? mark_level : 0);
         }
+    }
+    for (int i = 0; i < 256; i++) {
+        if (f->glyphs[i].count == 0 || !right_to_left_text(tables_, f->glyphs[i].symbols[0]))
+            continue;
+        if (!f->right_to_left)
+            f->right_to_left.reset(new bool[256]());
+        f->right_to_left[i] = true;
     }
     if (f->glyphs['-'].count == 1 && f->glyphs['-'].symbols[0] == tables_.hyphen_symbol)
         f->soft_hyphen = tables_.soft_hyphen_symbol;

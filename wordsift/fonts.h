@@ -70,6 +70,10 @@ struct font {
     // The symbol of a hyphen TeX put at a line end, when the font's '-' is
     // the hyphen and the tables have one; else 0.
     unsigned soft_hyphen = 0;
+    // For each code: whether its glyph is of a right-to-left script (its
+    // text begins with a Hebrew or Arabic character). Null when the font
+    // has none.
+    std::unique_ptr<bool[]> right_to_left;
 };
 
 constexpr unsigned mark_above = 0x80000000u;

@@ -59,6 +59,8 @@ void spacing::page_start(const std::int32_t counts[10], std::int32_t h, std::int
 
 void spacing::page_end()
 {
+    if (rtl_pending_)
+        flush_right_to_left();
     if (mode_ == spacing_mode::adaptive) {
         lay_out_page();
         page_split_ = false;
@@ -69,6 +71,58 @@ void spacing::page_end()
     steps_.feed(sym_newpage);
 }
 
+void spacing::hold_right_to_left(const font &f, unsigned code, std::int32_t h, std::int32_t v, bool move,
+                                 unsigned symbol)
+{
+    // A line's run ends with it; a run grows no longer than a line can be.
+    if (rtl_pending_ && (symbol == sym_newline || rtl_.size() >= rtl_limit))
+        flush_right_to_left();
+    std::int32_t end_h = dvi_add(h, f.width[code]);
+    rtl_.push_back(rtl_glyph{&f, h, v, end_h, code, symbol, move});
+    rtl_pending_ = true;
+}
+
+// The held run in reverse: the spacing symbol before it first, then the
+// glyphs from the last one on, each with the spacing symbol that stood
+// before it going after it. A glyph set back over the one before it with no
+// spacing symbol between (a point over or under a letter) stays after that
+// letter.
+void spacing::flush_right_to_left()
+{
+    rtl_pending_ = false;
+    std::size_t n = rtl_.size();
+    std::size_t end = n;
+    unsigned before = rtl_[0].symbol;
+    while (end > 0) {
+        std::size_t start = end - 1;
+        while (start > 0 && rtl_[start].symbol == no_symbol && rtl_[start].h < rtl_[start - 1].end_h)
+            start--;
+        for (std::size_t k = start; k < end; k++) {
+            const rtl_glyph &g = rtl_[k];
+            unsigned symbol = k == start ? before : no_symbol;
+            if (track_origins_) {
+                note_origin(g.f, g.h, g.v, symbol);
+                origin_.advance = g.moved ? std::int32_t(std::uint32_t(g.end_h) - std::uint32_t(g.h)) : 0;
+                origin_sink_->glyph_placed(origin_);
+            }
+            if (symbol != no_symbol)
+                steps_.feed(symbol);
+            feed_glyph_symbols(steps_, *g.f, g.code);
+        }
+        before = start > 0 ? rtl_[start].symbol : no_symbol;
+        end = start;
+    }
+    rtl_.clear();
+}
+
+void spacing::salvage()
+{
+    if (rtl_pending_)
+        flush_right_to_left();
+    if (mode_ == spacing_mode::adaptive)
+        lay_out_page();
+}
+
 void spacing::lay_out_part()
 {
     page_split_ = true;
@@ -77,6 +131,8 @@ void spacing::lay_out_part()
 
 void spacing::end_of_document()
 {
+    if (rtl_pending_)
+        flush_right_to_left();
     if (mode_ == spacing_mode::adaptive)
         lay_out_page();
     steps_.end_of_input();
@@ -391,6 +447,10 @@ void spacing::lay_out_page()
             continue;
         bool next_in_line = i + 1 < next_start;
         bool text = text_font(g);
+        bool right_to_left = g.run_len == 0 && g.f && g.f->right_to_left && g.code >= 0 && g.code <= 255 &&
+                             g.f->right_to_left[g.code];
+        if (rtl_pending_ && !right_to_left)
+            flush_right_to_left();
         const held_glyph *before = under ? under : i > 0 ? &held[i - 1] : carried_.glyph.f ? &carried_.glyph : nullptr;
         under = nullptr;
         unsigned mark = mark_of(g);
@@ -431,6 +491,10 @@ void spacing::lay_out_page()
         }
         if (!before || g.v != before->v)
             group_apart = symbol != no_symbol;
+        if (right_to_left) {
+            hold_right_to_left(*g.f, unsigned(g.code), g.h, g.v, g.moved, symbol);
+            continue;
+        }
         // The last glyph of a line that another of the page's text follows.
         bool line_end = !next_in_line && i + 1 < n && line != head && line != foot;
         if (track_origins_) {
@@ -447,6 +511,8 @@ void spacing::lay_out_page()
         else
             feed_held(g, over_next);
     }
+    if (rtl_pending_)
+        flush_right_to_left();
     carried_.glyph = held[n - 1];
     carried_.base = baseline_[n - 1];
     held_count_ = 0;

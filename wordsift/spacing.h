@@ -66,6 +66,10 @@ public:
     __attribute__((always_inline)) std::int32_t glyph(const font *f, std::int32_t n, std::int32_t h,
                                                       std::int32_t v, bool move)
     {
+        if (f && f->right_to_left && n >= 0 && n <= 255 && f->right_to_left[n])
+            return right_to_left_glyph(*f, unsigned(n), h, v, move);
+        if (rtl_pending_)
+            flush_right_to_left();
         if (f && f->marks && n >= 0 && n <= 255 && f->marks[n] && is_mark(*f, unsigned(n), h, v))
             return set_mark(*f, unsigned(n), h, v, move);
         before_glyph(f, h, v);
@@ -92,6 +96,8 @@ public:
     __attribute__((always_inline)) std::int32_t glyph_run(const font &f, const glyph_run &r, std::int32_t h,
                                                           std::int32_t v)
     {
+        if (rtl_pending_)
+            flush_right_to_left();
         if (r.len == 1 && f.marks && f.marks[r.codes[0]] && is_mark(f, r.codes[0], h, v))
             return set_mark(f, r.codes[0], h, v, true);
         before_glyph(&f, h, v);
@@ -160,6 +166,9 @@ public:
     void page_start(const std::int32_t counts[10], std::int32_t h, std::int32_t v);
     void page_end();
     void end_of_document();
+    // After a failure: what is held goes on to the cascade, without the end
+    // of the input.
+    void salvage();
 
     // The pages begun so far.
     std::uint32_t pages() const { return page_.record.index; }
@@ -175,6 +184,14 @@ private:
     // The spacing symbol before a glyph in font f at (h, v), from the
     // distance to where the previous glyph ended.
     __attribute__((always_inline)) void before_glyph(const font *f, std::int32_t h, std::int32_t v)
+    {
+        unsigned symbol = spacing_symbol(f, h, v);
+        if (track_origins_)
+            note_origin(f, h, v, symbol);
+        if (symbol != no_symbol)
+            steps_.feed(symbol);
+    }
+    __attribute__((always_inline)) unsigned spacing_symbol(const font *f, std::int32_t h, std::int32_t v) const
     {
         std::int32_t dh32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(h) - static_cast<std::uint32_t>(last_h_));
         std::int32_t dv32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(v) - static_cast<std::uint32_t>(last_v_));
@@ -195,10 +212,7 @@ private:
             else if ((f && word_gap(f, dh32)) || (other && word_gap(other, dh32)))
                 symbol = sym_wordspace;
         }
-        if (track_origins_)
-            note_origin(f, h, v, symbol);
-        if (symbol != no_symbol)
-            steps_.feed(symbol);
+        return symbol;
     }
 
     void note_origin(const font *f, std::int32_t h, std::int32_t v, unsigned symbol);
@@ -245,6 +259,34 @@ private:
         last_font_ = &f;
         return h;
     }
+
+    // Glyphs of a right-to-left script (see font::right_to_left): TeX
+    // writes them in the order they stand on the line, left to right, so
+    // they are held until their run ends and then handed on in reverse, a
+    // glyph with the marks set back over it (its points) as one.
+    struct rtl_glyph {
+        const font *f;
+        std::int32_t h, v, end_h;
+        unsigned code;
+        unsigned symbol;   // the spacing symbol before it (or no_symbol)
+        bool moved;
+    };
+    std::int32_t right_to_left_glyph(const font &f, unsigned code, std::int32_t h, std::int32_t v, bool move)
+    {
+        unsigned symbol = spacing_symbol(&f, h, v);
+        hold_right_to_left(f, code, h, v, move, symbol);
+        if (move)
+            h = dvi_add(h, f.width[code]);
+        last_h_ = h;
+        last_v_ = v;
+        last_font_ = &f;
+        return h;
+    }
+    void hold_right_to_left(const font &f, unsigned code, std::int32_t h, std::int32_t v, bool move, unsigned symbol);
+    void flush_right_to_left();
+    std::vector<rtl_glyph> rtl_;
+    bool rtl_pending_ = false;
+    static constexpr std::size_t rtl_limit = 1 << 12;
 
     void lay_out_page();
     __attribute__((noinline)) bool find_lines();

@@ -1343,6 +1343,10 @@ for name in sorted(symbols):
         missing.append(name)
     else:
         # Private-use code points mean nothing outside the font they come from.
+        # Hebrew presentation forms (bet with dagesh) are written as the
+        # letter and its points, as text in Hebrew is.
+        if any(0xFB1D <= ord(c) <= 0xFB4F for c in u):
+            u = unicodedata.normalize("NFD", u)
         texts[name] = "" if any(0xE000 <= ord(c) <= 0xF8FF or ord(c) >= 0xF0000 for c in u) else u
 if missing:
     sys.stderr.write("no Unicode text for: %s\n" % " ".join(missing))

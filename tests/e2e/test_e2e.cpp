@@ -349,12 +349,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "\\d{e}\\d{o}\\d{s} \\T{e}\\b{n}, ``fine'' office -- \\m{y}.",
                     "Ɓɗɛ Ǝɔŋ, ẹọṣ ɛ̃ṉ, “fine” office – ƴ."},
         // cjhebrew: TeX--XeT sets Hebrew from right to left, so the DVI file
-        // holds each word's letters in visual order, the last letter first,
-        // and they come out so (samekh pe resh is written resh pe samekh).
+        // holds the letters in visual order, the last letter first; they are
+        // turned round, the words of a phrase too (today "רפס", "גדולה המלך").
         // The final forms are glyphs of their own.
         script_case{"hebrew_cjhebrew", {"cjhebrew.sty", "cjhbltx.tfm"}, "\\usepackage{cjhebrew}",
-                    "Book: \\<spr>, king: \\<mlk>, peace: \\</slwm>.",
-                    "Book: רפס, king: ךלמ, peace: םולש."},
+                    "Book: \\<spr>, king: \\<mlk>, peace: \\</slwm>. Phrase: \\<hmlk hgdwl>.",
+                    "Book: ספר, king: מלך, peace: שלום. Phrase: המלך הגדול."},
+        // Points stay after their letter when the word is turned round (bet
+        // with dagesh and sheva, resh with tsere); a letter with dagesh that
+        // the font has as one glyph is written as the letter and its point.
+        script_case{"hebrew_pointed", {"cjhebrew.sty", "cjhbltx.tfm"}, "\\usepackage{cjhebrew}",
+                    "Pointed: \\<b*:r\"e'/sIyt>.", "Pointed: \u05d1\u05bc\u05b0\u05e8\u05b5\u05d0\u05e9\u05d9\u05ea."},
         // txfonts name the layouts of their math fonts in schemes of their own.
         script_case{"txfonts", {"txfonts.sty"}, "\\usepackage[T1]{fontenc}\\usepackage{txfonts}",
                     "Text with office and $\\alpha \\le \\beta \\multimap \\gamma$.",
@@ -578,6 +583,49 @@ TEST(AdaptiveSpacing, IsTheDefaultOfBatchMode)
     run_result wrong = sift(dvi, {"--spacing=tight"});
     EXPECT_EQ(wrong.rc, 1);
     EXPECT_EQ(wrong.err, "\n*** Invalid spacing `tight' (adaptive or classic)\n");
+}
+
+// A DVI file cut short in the middle of a page: the adaptive spacing, which
+// holds the page, still gives the text before the cut (it lost the page),
+// as the classic spacing does; right-to-left text held when the file ends
+// comes out too.
+TEST(AdaptiveSpacing, TextBeforeADamagedPlaceIsKept)
+{
+    struct cut_case {
+        const char *name, *engine, *source;
+    } cases[] = {
+        {"cut_plain", "tex", "\\nopagenumbers One two three four five six seven.\\par Eight nine ten.\\bye"},
+        {"cut_hebrew", "latex",
+         "\\documentclass{article}\\usepackage{cjhebrew}\\pagestyle{empty}\\begin{document}"
+         "Peace: \\</slwm> \\<hmlk hgdwl>\\end{document}"},
+    };
+    for (const cut_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.engine) == "latex" && !have_tex_file("cjhebrew.sty"))
+            continue;
+        std::string dvi = typeset(c.name, c.engine, c.source);
+        std::string bytes = read_file(dvi);
+        // Cut after the last glyph of the page: before its eop, the byte
+        // before the postamble, which the end of the file points to (past
+        // the 223s and the identification byte).
+        std::size_t end = bytes.size();
+        while (end > 0 && static_cast<unsigned char>(bytes[end - 1]) == 223)
+            end--;
+        ASSERT_GT(end, 5u);
+        std::size_t post = 0;
+        for (std::size_t k = end - 5; k < end - 1; k++)
+            post = post * 256 + static_cast<unsigned char>(bytes[k]);
+        ASSERT_TRUE(post > 0 && post < bytes.size() && static_cast<unsigned char>(bytes[post - 1]) == 140);
+        std::size_t eop = post - 1;
+        std::string cut = dvi.substr(0, dvi.size() - 4) + "_cut.dvi";
+        write_file(cut, bytes.substr(0, eop));
+        run_result classic = sift(cut, {"--spacing=classic"});
+        run_result adaptive = sift(cut, {"--spacing=adaptive"});
+        EXPECT_EQ(classic.rc, 5) << classic.err;
+        EXPECT_EQ(adaptive.rc, 5) << adaptive.err;
+        EXPECT_FALSE(adaptive.out.empty());
+        EXPECT_EQ(adaptive.out, classic.out);
+    }
 }
 
 } // namespace
