@@ -359,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
         // with dagesh and sheva, resh with tsere); a letter with dagesh that
         // the font has as one glyph is written as the letter and its point.
         script_case{"hebrew_pointed", {"cjhebrew.sty", "cjhbltx.tfm"}, "\\usepackage{cjhebrew}",
-                    "Pointed: \\<b*:r\"e'/sIyt>.", "Pointed: \u05d1\u05bc\u05b0\u05e8\u05b5\u05d0\u05e9\u05d9\u05ea."},
+                    "Pointed: \\<b*:r\"e'/sIyt>.", "Pointed: בְּרֵאשית."},
         // txfonts name the layouts of their math fonts in schemes of their own.
         script_case{"txfonts", {"txfonts.sty"}, "\\usepackage[T1]{fontenc}\\usepackage{txfonts}",
                     "Text with office and $\\alpha \\le \\beta \\multimap \\gamma$.",
