@@ -1127,9 +1127,17 @@ def add_t4_encoding():
     slots = read_enc("ec.enc")[:128] + read_def("t4enc.def", "T4", read_dfu("t1enc.dfu", "ot1enc.dfu"))[128:]
     known = unicode_names()
     for code, n in fc_slot_names().items():
-        u = fc_glyph_text(n)
-        if code >= 128 and slots[code] is None and u:
-            slots[code] = char_name(u, known)
+        if code < 128 or slots[code] is not None:
+            continue
+        # Ligatures of letters are named after them (fj_lig, which f and j
+        # make: fj; t_esh_lig: t and esh).
+        lig = n[:-len("_lig")] if n.endswith("_lig") else None
+        if lig and glyph_unicode(lig.replace("_", "")) is not None:
+            slots[code] = lig.replace("_", "")
+        elif lig and glyph_unicode(lig) is not None:
+            slots[code] = lig
+        elif fc_glyph_text(n):
+            slots[code] = char_name(fc_glyph_text(n), known)
     add_encoding("T4", "African Latin T4: jknappen's fc fonts (t4enc.def and the slot names of fccoding.mf)",
                  slots, fonts=fonts)
 

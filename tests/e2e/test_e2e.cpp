@@ -343,11 +343,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "smile (\\Smiley).",
                     "Price 5€, sun (☼), mail (✉), Aries (♈), phone: ☎, smile (☺)."},
         // African Latin T4 (the fc fonts): hooked, open and reversed letters,
-        // letters with a dot or line below, an open e with tilde.
+        // letters with a dot or line below, an open e with tilde; the fonts
+        // join f and j in a ligature.
         script_case{"african_t4", {"t4enc.def", "fcr10.tfm"}, "\\usepackage[T4,T1]{fontenc}",
                     "\\fontencoding{T4}\\selectfont \\m{B}\\m{d}\\m{e} \\M{E}\\m{o}\\m{n}, "
-                    "\\d{e}\\d{o}\\d{s} \\T{e}\\b{n}, ``fine'' office -- \\m{y}.",
-                    "Ɓɗɛ Ǝɔŋ, ẹọṣ ɛ̃ṉ, “fine” office – ƴ."},
+                    "\\d{e}\\d{o}\\d{s} \\T{e}\\b{n}, ``fine'' office fjord -- \\m{y}.",
+                    "Ɓɗɛ Ǝɔŋ, ẹọṣ ɛ̃ṉ, “fine” office fjord – ƴ."},
         // cjhebrew: TeX--XeT sets Hebrew from right to left, so the DVI file
         // holds the letters in visual order, the last letter first; they are
         // turned round, the words of a phrase too (today "רפס", "גדולה המלך").
