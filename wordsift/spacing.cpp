@@ -232,6 +232,12 @@ bool mark_over(const held_glyph &g, const held_glyph &next)
     return next.f && g.v < next.v && g.f->scaled_size < next.f->scaled_size && accent_over(g, next);
 }
 
+// Whether g is a glyph of a right-to-left script (see font::right_to_left).
+inline bool right_to_left(const held_glyph &g)
+{
+    return g.run_len == 0 && g.f && g.f->right_to_left && g.code >= 0 && g.code <= 255 && g.f->right_to_left[g.code];
+}
+
 // The run that a held glyph with run_len > 0 stands for.
 glyph_run run_of(const held_glyph &g)
 {
@@ -298,6 +304,22 @@ unsigned code_count(const held_glyph &g)
 }
 
 } // namespace
+
+void spacing::feed_held(const held_glyph &g, unsigned mark)
+{
+    if (g.run_len > 0 && !mark) {
+        runs_.set(*g.f, run_of(g), g.h);
+    } else if (g.f && (mark || (g.code >= 0 && g.code <= 255))) {
+        if (track_origins_) {
+            origin_.advance = g.moved ? std::int32_t(std::uint32_t(g.end_h) - std::uint32_t(g.h)) : 0;
+            origin_sink_->glyph_placed(origin_);
+        }
+        if (mark)
+            steps_.feed(mark);
+        else
+            feed_glyph_symbols(steps_, *g.f, unsigned(g.code));
+    }
+}
 
 // The adaptive mode, at the end of each page.
 //
@@ -447,9 +469,7 @@ void spacing::lay_out_page()
             continue;
         bool next_in_line = i + 1 < next_start;
         bool text = text_font(g);
-        bool right_to_left = g.run_len == 0 && g.f && g.f->right_to_left && g.code >= 0 && g.code <= 255 &&
-                             g.f->right_to_left[g.code];
-        if (rtl_pending_ && !right_to_left)
+        if (rtl_pending_ && !right_to_left(g))
             flush_right_to_left();
         const held_glyph *before = under ? under : i > 0 ? &held[i - 1] : carried_.glyph.f ? &carried_.glyph : nullptr;
         under = nullptr;
@@ -491,12 +511,10 @@ void spacing::lay_out_page()
         }
         if (!before || g.v != before->v)
             group_apart = symbol != no_symbol;
-        if (right_to_left) {
+        if (g.run_len == 0 && right_to_left(g)) {
             hold_right_to_left(*g.f, unsigned(g.code), g.h, g.v, g.moved, symbol);
             continue;
         }
-        // The last glyph of a line that another of the page's text follows.
-        bool line_end = !next_in_line && i + 1 < n && line != head && line != foot;
         if (track_origins_) {
             note_origin(g.f, g.h, g.v, symbol);
             if (margin)
@@ -506,10 +524,16 @@ void spacing::lay_out_page()
             steps_.feed(symbol);
         if (text && has_hyphen(g))
             note_compounds(i);
-        if (line_end && text && drops_line_end_hyphen(i + 1))
-            feed_soft_hyphen(g);
-        else
-            feed_held(g, over_next);
+        unsigned stands_for = over_next;
+        // The last glyph of a line that another of the page's text follows
+        // may end with a hyphen that TeX put there.
+        if (!next_in_line && i + 1 < n && line != head && line != foot && text && drops_line_end_hyphen(i + 1)) {
+            // The glyphs before the hyphen, then the soft hyphen in its
+            // place, which the tables drop with the line break.
+            feed_before_hyphen(g);
+            stands_for = g.f->soft_hyphen;
+        }
+        feed_held(g, stands_for);
     }
     if (rtl_pending_)
         flush_right_to_left();
@@ -721,10 +745,9 @@ bool spacing::page_has_word(const std::string &word) const
     return false;
 }
 
-// Held glyph g, which ends with a hyphen that TeX put at a line end: the
-// glyphs before the hyphen, then the soft hyphen, which the tables drop with
-// the line break.
-void spacing::feed_soft_hyphen(const held_glyph &g)
+// The glyphs of held run g before the hyphen that ends it (none for a
+// glyph).
+void spacing::feed_before_hyphen(const held_glyph &g)
 {
     if (g.run_len > 1) {
         wordsift::glyph_run r = run_of(g);
@@ -733,23 +756,7 @@ void spacing::feed_soft_hyphen(const held_glyph &g)
         r.hi &= r.len > 8 ? low_bytes(r.len - 8) : 0;
         runs_.set(*g.f, r, g.h);
     }
-    feed_held(g, g.f->soft_hyphen);
 }
 
-void spacing::feed_held(const held_glyph &g, unsigned mark)
-{
-    if (g.run_len > 0 && !mark) {
-        runs_.set(*g.f, run_of(g), g.h);
-    } else if (g.f && (mark || (g.code >= 0 && g.code <= 255))) {
-        if (track_origins_) {
-            origin_.advance = g.moved ? std::int32_t(std::uint32_t(g.end_h) - std::uint32_t(g.h)) : 0;
-            origin_sink_->glyph_placed(origin_);
-        }
-        if (mark)
-            steps_.feed(mark);
-        else
-            feed_glyph_symbols(steps_, *g.f, unsigned(g.code));
-    }
-}
 
 } // namespace wordsift

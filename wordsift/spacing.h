@@ -327,7 +327,7 @@ private:
     bool keeps_line_end_hyphen(std::size_t i) const;
     bool drops_line_end_hyphen(std::size_t i) const;
     bool page_has_word(const std::string &word) const;
-    void feed_soft_hyphen(const held_glyph &g);
+    void feed_before_hyphen(const held_glyph &g);
 
     // Whether the origins of text are kept up to date: only a sink that
     // wants them pays for them.
