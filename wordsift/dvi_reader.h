@@ -153,6 +153,7 @@ private:
     void select_font(std::int32_t k)
     {
         cur_font_ = fonts_.select(k);
+        layout_.font_selected(cur_font_);
         // A right-to-left font's glyphs are handed on one by one, to be
         // turned round.
         run_font_ = runs_ && cur_font_->joins_quietly && !cur_font_->right_to_left ? cur_font_ : nullptr;

@@ -96,8 +96,6 @@ public:
     __attribute__((always_inline)) std::int32_t glyph_run(const font &f, const glyph_run &r, std::int32_t h,
                                                           std::int32_t v)
     {
-        if (rtl_pending_)
-            flush_right_to_left();
         if (r.len == 1 && f.marks && f.marks[r.codes[0]] && is_mark(f, r.codes[0], h, v))
             return set_mark(f, r.codes[0], h, v, true);
         before_glyph(&f, h, v);
@@ -144,6 +142,15 @@ public:
             width = dvi_add(width, f.width[r.codes[k]]);
         g.end_h = dvi_add(h, width);
         return g.end_h;
+    }
+
+    // Font f has been selected: a run of right-to-left glyphs ends before
+    // the glyphs of a font without them (which alone give runs of glyphs,
+    // so glyph_run need not look).
+    void font_selected(const font *f)
+    {
+        if (rtl_pending_ && f && !f->right_to_left)
+            flush_right_to_left();
     }
 
     // A pop has left the DVI position stack this deep (the adaptive mode).

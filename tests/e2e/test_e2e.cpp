@@ -351,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Ɓɗɛ Ǝɔŋ, ẹọṣ ɛ̃ṉ, “fine” office fjord – ƴ."},
         // cjhebrew: TeX--XeT sets Hebrew from right to left, so the DVI file
         // holds the letters in visual order, the last letter first; they are
-        // turned round, the words of a phrase too (today "רפס", "גדולה המלך").
+        // turned round, the words of a phrase too (today "רפס", "לודגה ךלמה").
         // The final forms are glyphs of their own.
         script_case{"hebrew_cjhebrew", {"cjhebrew.sty", "cjhbltx.tfm"}, "\\usepackage{cjhebrew}",
                     "Book: \\<spr>, king: \\<mlk>, peace: \\</slwm>. Phrase: \\<hmlk hgdwl>.",
