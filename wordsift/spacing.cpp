@@ -214,7 +214,7 @@ inline unsigned mark_of(const held_glyph &g)
 
 // Whether g, a mark below, is set under the glyph p before it (see
 // spacing::is_mark).
-bool mark_under(const held_glyph &p, const held_glyph &g)
+__attribute__((noinline)) bool mark_under(const held_glyph &p, const held_glyph &g)
 {
     if (!p.f)
         return false;
@@ -227,7 +227,7 @@ bool mark_under(const held_glyph &p, const held_glyph &g)
 
 // Whether g, a mark above, is set over the glyph after it, raised and
 // smaller, as an accent (the comma above of ģ).
-bool mark_over(const held_glyph &g, const held_glyph &next)
+__attribute__((noinline)) bool mark_over(const held_glyph &g, const held_glyph &next)
 {
     return next.f && g.v < next.v && g.f->scaled_size < next.f->scaled_size && accent_over(g, next);
 }

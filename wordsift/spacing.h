@@ -289,8 +289,9 @@ private:
         last_font_ = &f;
         return h;
     }
-    void hold_right_to_left(const font &f, unsigned code, std::int32_t h, std::int32_t v, bool move, unsigned symbol);
-    void flush_right_to_left();
+    __attribute__((noinline)) void hold_right_to_left(const font &f, unsigned code, std::int32_t h, std::int32_t v,
+                                                      bool move, unsigned symbol);
+    __attribute__((noinline)) void flush_right_to_left();
     std::vector<rtl_glyph> rtl_;
     bool rtl_pending_ = false;
     static constexpr std::size_t rtl_limit = 1 << 12;
@@ -329,12 +330,14 @@ private:
     void find_margins(std::size_t &head, std::size_t &foot);
     std::string letters_from(std::size_t i, int k, int step, std::size_t line_from, std::size_t line_to) const;
     std::pair<std::size_t, std::size_t> line_around(std::size_t i) const;
-    void note_compounds(std::size_t i);
+    __attribute__((noinline)) void note_compounds(std::size_t i);
     bool line_end_hyphen_letters(std::size_t i, std::string &before, std::string &after) const;
-    bool keeps_line_end_hyphen(std::size_t i) const;
-    bool drops_line_end_hyphen(std::size_t i) const;
+    // Rare cases, kept out of the layout's loop so that its common path stays
+    // short.
+    __attribute__((noinline)) bool keeps_line_end_hyphen(std::size_t i) const;
+    __attribute__((noinline)) bool drops_line_end_hyphen(std::size_t i) const;
     bool page_has_word(const std::string &word) const;
-    void feed_before_hyphen(const held_glyph &g);
+    __attribute__((noinline)) void feed_before_hyphen(const held_glyph &g);
 
     // Whether the origins of text are kept up to date: only a sink that
     // wants them pays for them.
