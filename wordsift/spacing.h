@@ -259,6 +259,12 @@ private:
             origin_sink_->glyph_placed(origin_);
         }
         steps_.feed(mark & ~mark_flags);
+        return set_after(f, code, h, v, move);
+    }
+    // Code of font f, set at (h, v), is the glyph before the next one;
+    // returns h after it.
+    std::int32_t set_after(const font &f, unsigned code, std::int32_t h, std::int32_t v, bool move)
+    {
         if (move)
             h = dvi_add(h, f.width[code]);
         last_h_ = h;
@@ -280,14 +286,8 @@ private:
     };
     std::int32_t right_to_left_glyph(const font &f, unsigned code, std::int32_t h, std::int32_t v, bool move)
     {
-        unsigned symbol = spacing_symbol(&f, h, v);
-        hold_right_to_left(f, code, h, v, move, symbol);
-        if (move)
-            h = dvi_add(h, f.width[code]);
-        last_h_ = h;
-        last_v_ = v;
-        last_font_ = &f;
-        return h;
+        hold_right_to_left(f, code, h, v, move, spacing_symbol(&f, h, v));
+        return set_after(f, code, h, v, move);
     }
     __attribute__((noinline)) void hold_right_to_left(const font &f, unsigned code, std::int32_t h, std::int32_t v,
                                                       bool move, unsigned symbol);
