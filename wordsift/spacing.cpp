@@ -74,7 +74,9 @@ void spacing::page_end()
 void spacing::hold_right_to_left(const font &f, unsigned code, std::int32_t h, std::int32_t v, bool move,
                                  unsigned symbol)
 {
-    // A line's run ends with it; a run grows no longer than a line can be.
+    // A line's run ends with it. Memory stays bounded whatever a DVI file
+    // holds: a run of more than rtl_limit glyphs on one line (none that TeX
+    // sets) is handed on in parts.
     if (rtl_pending_ && (symbol == sym_newline || rtl_.size() >= rtl_limit))
         flush_right_to_left();
     std::int32_t end_h = dvi_add(h, f.width[code]);
@@ -511,7 +513,7 @@ void spacing::lay_out_page()
         }
         if (!before || g.v != before->v)
             group_apart = symbol != no_symbol;
-        if (g.run_len == 0 && right_to_left(g)) {
+        if (right_to_left(g)) {
             hold_right_to_left(*g.f, unsigned(g.code), g.h, g.v, g.moved, symbol);
             continue;
         }
