@@ -129,13 +129,15 @@ void font_set::define(std::int32_t k, std::int32_t checksum, std::int32_t scaled
             f->marks[i] = m.mark | (m.above ? mark_above : 0) | (m.level ? mark_level : 0);
         }
     }
-    for (int i = 0; i < 256; i++) {
-        if (f->glyphs[i].count == 0 || !right_to_left_text(tables_, f->glyphs[i].symbols[0]))
-            continue;
-        if (!f->right_to_left)
-            f->right_to_left.reset(new bool[256]());
-        f->right_to_left[i] = true;
-    }
+    // A font of a right-to-left script is set right to left whole: its
+    // punctuation and the marks without text at a word's end (cjhebrew's
+    // endofword) stand in the line's order too.
+    for (int i = 0; i < 256 && !f->right_to_left; i++)
+        if (f->glyphs[i].count != 0 && right_to_left_text(tables_, f->glyphs[i].symbols[0]))
+            f->right_to_left.reset(new bool[256]);
+    if (f->right_to_left)
+        for (int i = 0; i < 256; i++)
+            f->right_to_left[i] = true;
     if (f->glyphs['-'].count == 1 && f->glyphs['-'].symbols[0] == tables_.hyphen_symbol)
         f->soft_hyphen = tables_.soft_hyphen_symbol;
     f->id = ids_.id_of(name, scaled, dvi_num, dvi_den);

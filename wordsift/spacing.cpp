@@ -102,13 +102,14 @@ void spacing::flush_right_to_left()
         for (std::size_t k = start; k < end; k++) {
             const rtl_glyph &g = rtl_[k];
             unsigned symbol = k == start ? before : no_symbol;
-            if (track_origins_) {
+            if (track_origins_)
                 note_origin(g.f, g.h, g.v, symbol);
+            if (symbol != no_symbol)
+                steps_.feed(symbol);
+            if (track_origins_) {
                 origin_.advance = g.moved ? std::int32_t(std::uint32_t(g.end_h) - std::uint32_t(g.h)) : 0;
                 origin_sink_->glyph_placed(origin_);
             }
-            if (symbol != no_symbol)
-                steps_.feed(symbol);
             feed_glyph_symbols(steps_, *g.f, g.code);
         }
         before = start > 0 ? rtl_[start].symbol : no_symbol;

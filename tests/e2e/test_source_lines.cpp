@@ -489,6 +489,35 @@ TEST(RunningHeads, MarkedInJsonAndPassedOverBySpell)
     EXPECT_EQ(classic.out, "doc.dvi:2: nashional\n");
 }
 
+// Hebrew turned into reading order: each word's box is that of its own
+// glyphs, the first word of a phrase standing right of the second.
+TEST(RightToLeft, WordsKeepTheirBoxesInJson)
+{
+    std::string d = scratch_dir("right_to_left_json");
+    write_file(d + "/doc.tex", "\\documentclass{article}\\usepackage{cjhebrew}\\pagestyle{empty}\\begin{document}\n"
+                               "Phrase: \\<hmlk hgdwl> end\\end{document}\n");
+    run_options opt;
+    opt.cwd = d;
+    if (run_command({program_path("latex"), "-interaction=nonstopmode", "doc.tex"}, opt).rc != 0)
+        GTEST_SKIP() << "latex could not typeset the document (cjhebrew missing?)";
+    run_result json = sift_in(d, {"--json"});
+    ASSERT_EQ(json.rc, 0) << json.err;
+    std::vector<std::string> texts;
+    std::vector<double> left, right;
+    for (const std::string &line : lines_of(json.out)) {
+        nlohmann::json record = nlohmann::json::parse(line);
+        for (const auto &word : record["words"]) {
+            texts.push_back(word["text"].get<std::string>());
+            left.push_back(word["box"][0].get<double>());
+            right.push_back(word["box"][2].get<double>());
+        }
+    }
+    ASSERT_EQ(texts, (std::vector<std::string>{"Phrase:", "המלך", "הגדול", "end"}));
+    EXPECT_LT(right[0], left[2]);   // Phrase: | הגדול | המלך | end
+    EXPECT_LE(right[2], left[1]);
+    EXPECT_LT(right[1], left[3]);
+}
+
 // An environment that writes its body verbatim to a file and typesets it
 // from there (as manuals do to show examples): SyncTeX places the words in
 // the written file, which the next use overwrites. TeX's log names the
