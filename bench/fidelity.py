@@ -206,6 +206,43 @@ def greek_char(ch):
     return script_char("\u0370", "\u03ff")(ch)
 
 
+# Hebrew with cjhebrew: the letters are typed in its transliteration (the
+# ASCII slots of its fonts; the final forms by their own capitals, since the
+# fonts make them by themselves only at the end of a \<...>) inside \<...>,
+# which TeX sets right to left; the text around stays Latin.
+HEBREW_TRANSLITERATION = {
+    "א": "'", "ב": "b", "ג": "g", "ד": "d", "ה": "h", "ו": "w", "ז": "z", "ח": "x", "ט": "T", "י": "y",
+    "כ": "k", "ך": "K", "ל": "l", "מ": "m", "ם": "M", "נ": "n", "ן": "N", "ס": "s", "ע": "`", "פ": "p",
+    "ף": "P", "צ": "v", "ץ": "V", "ק": "q", "ר": "r", "ש": "/s", "ת": "t"}
+
+
+def hebrew_char(ch):
+    if ch in HEBREW_TRANSLITERATION:
+        return "\x01" + HEBREW_TRANSLITERATION[ch] + "\x02"
+    return t1_char(ch) if ch.isascii() else None
+
+
+def hebrew_islands(reference, body):
+    """Runs of Hebrew letters, with the spaces between them, become one
+    \\<...> each: a phrase is set right to left as a whole. Messages whose
+    translators stored them in visual order (a word begins with a final
+    letter) are left out: the fonts would end their last word with a final
+    letter the message does not have."""
+    kept_ref, kept_body = [], []
+    for ref_par, body_par in zip(reference.split("\n\n"), body.split("\n\n")):
+        if re.search(r"(^|[^\u05d0-\u05ea])[\u05da\u05dd\u05df\u05e3\u05e5]", ref_par):
+            continue
+        kept_ref.append(ref_par)
+        kept_body.append(re.sub("\x02( *)\x01", lambda m: m.group(1), body_par))
+    body = "\n\n".join(kept_body)
+    return "\n\n".join(kept_ref), body.replace("\x01", "\\<").replace("\x02", ">")
+
+
+def hebrew_document(body):
+    return ("\\documentclass{article}\n\\usepackage{cjhebrew}\n\\pagestyle{empty}\n\\begin{document}\n%s\n"
+            "\\end{document}\n" % body)
+
+
 def babel_document(encoding, language, needs=()):
     def document(body):
         return ("\\documentclass{article}\n\\usepackage[%s]{fontenc}\n\\usepackage[utf8]{inputenc}\n"
@@ -427,6 +464,7 @@ SETUPS = [
     ("plain TeX, Latvian (OT1)", "tex", plain_char, plain_document, "lv"),
     ("LaTeX, T1, Turkish", "latex", script_char("\u00c0", "\u017f"), babel_document("T1", "turkish"), "tr"),
     ("plain TeX, Turkish (OT1)", "tex", plain_char_dotless, plain_document, "tr"),
+    ("LaTeX, cjhebrew, Hebrew", "latex", hebrew_char, hebrew_document, "he", hebrew_islands),
     ("LaTeX, T1, txfonts", "latex", t1_char, lambda b: latex_document(b, "\\usepackage{txfonts}\n"), None),
     ("LaTeX, T1, symbol fonts", "latex", t1_char, symbol_document, None),
     ("LaTeX, T1, dingbats and marvosym", "latex", t1_char,
