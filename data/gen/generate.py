@@ -974,6 +974,49 @@ for ident, slots, fonts, comment in (
 
 
 # --------------------------------------------------------------------------
+# Ethiopic (ethiop): the syllables stand in slots of two fonts, etha* and
+# ethb* (their coding scheme is the one of cmcsc, so they are known by name).
+# The package's Omega virtual font etho10.ovp (scheme Unicode) maps each
+# character to a slot of one of them (MAPFONT 0: etha, 1: ethb); read
+# backwards, it gives each slot its character (the first one that maps
+# there).
+
+
+def ethiopic_slots():
+    path = kpse("etho10.ovp", "ovp")
+    if not path:
+        return None
+    text = open(path, encoding="latin-1").read()
+    known = unicode_names()
+    slots = ([None] * 256, [None] * 256)
+    radix = {"D": 10, "H": 16, "O": 8}
+    for block in re.split(r"\n\(CHARACTER ", text)[1:]:
+        m = re.match(r"([DHOC]) (\S+)", block)
+        if not m:
+            continue
+        u = ord(m.group(2)) if m.group(1) == "C" else int(m.group(2), radix[m.group(1)])
+        selected = re.search(r"\(SELECTFONT D (\d+)\)", block)
+        font = int(selected.group(1)) if selected else 0
+        chars = re.findall(r"\(SETCHAR ([DHOC]) (\S+?)\)", block)
+        if font > 1 or len(chars) != 1 or 0xE000 <= u <= 0xF8FF or u <= 32:
+            continue
+        base, value = chars[0]
+        code = ord(value) if base == "C" else int(value, radix[base])
+        if code < 256 and slots[font][code] is None:
+            slots[font][code] = char_name(chr(u), known)
+    return slots
+
+
+ETHIOPIC = ethiopic_slots()
+if ETHIOPIC:
+    for half, letter in ((0, "a"), (1, "b")):
+        fonts = fonts_matching(r"eth%s(b|s|sb|tt)?\d+" % letter)
+        if fonts:
+            add_encoding("ethiopic-" + letter, "Ethiopic (ethiop's eth%s fonts, by its Omega virtual font)" % letter,
+                         ETHIOPIC[half], fonts=fonts)
+
+
+# --------------------------------------------------------------------------
 # Hebrew (cjhebrew): virtual fonts (cjhbltx, cjhblsm; scheme CJHEBREW) whose
 # slots are the transliteration's ASCII letters, over raw fonts (used by
 # these alone) with the vector cjhebltx.enc. Its glyph names are the Adobe

@@ -361,6 +361,13 @@ INSTANTIATE_TEST_SUITE_P(
         // the font has as one glyph is written as the letter and its point.
         script_case{"hebrew_pointed", {"cjhebrew.sty", "cjhbltx.tfm"}, "\\usepackage{cjhebrew}",
                     "Pointed: \\<b*:r\"e'/sIyt>.", "Pointed: בְּרֵאשית."},
+        // ethiop's syllables stand in slots of two fonts of their own, known
+        // by name (their coding scheme is that of cmcsc): ሰላም ዓለም። from
+        // etha, አ from ethb. (Its transliteration, as babel's ethiop types
+        // it, is the package's business: "selam" gives ስለም.)
+        script_case{"ethiopic", {"etha10.tfm", "ethb10.tfm"}, "\\font\\etha=etha10 \\font\\ethb=ethb10",
+                    "{\\etha\\char152\\char137\\char109\\ \\char65\\char134\\char109\\char126\\ }{\\ethb\\char128}",
+                    "ሰላም ዓለም። አ"},
         // txfonts name the layouts of their math fonts in schemes of their own.
         script_case{"txfonts", {"txfonts.sty"}, "\\usepackage[T1]{fontenc}\\usepackage{txfonts}",
                     "Text with office and $\\alpha \\le \\beta \\multimap \\gamma$.",
