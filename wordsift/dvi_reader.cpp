@@ -127,8 +127,7 @@ template <bool adaptive> inline void dvi_reader::set_run(unsigned first)
         r.len = avail;
     std::memcpy(&r.lo, p, 8);
     std::memcpy(&r.hi, p + 8, 8);
-    r.lo &= low_bytes(r.len);
-    r.hi &= r.len > 8 ? low_bytes(r.len - 8) : 0;
+    clear_beyond_length(r);
     ptr_ = p + r.len;
     if (adaptive)
         pos_.h = layout_.held_run_at(*f, r, pos_.h, pos_.v, sp_);

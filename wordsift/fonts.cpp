@@ -24,9 +24,9 @@ namespace {
 // presentation forms.
 bool right_to_left_text(const parameter_tables &t, unsigned sym)
 {
-    if (sym >= t.symbol_text.size() || t.symbol_text[sym] == no_symbol)
+    unsigned s = t.text_of(sym);
+    if (s == no_symbol)
         return false;
-    unsigned s = t.symbol_text[sym];
     const unsigned char *p = t.str_pool[s];
     unsigned len = t.str_length[s];
     std::uint32_t c;
@@ -133,11 +133,7 @@ void font_set::define(std::int32_t k, std::int32_t checksum, std::int32_t scaled
     // punctuation and the marks without text at a word's end (cjhebrew's
     // endofword) stand in the line's order too.
     for (int i = 0; i < 256 && !f->right_to_left; i++)
-        if (f->glyphs[i].count != 0 && right_to_left_text(tables_, f->glyphs[i].symbols[0]))
-            f->right_to_left.reset(new bool[256]);
-    if (f->right_to_left)
-        for (int i = 0; i < 256; i++)
-            f->right_to_left[i] = true;
+        f->right_to_left = f->glyphs[i].count != 0 && right_to_left_text(tables_, f->glyphs[i].symbols[0]);
     if (f->glyphs['-'].count == 1 && f->glyphs['-'].symbols[0] == tables_.hyphen_symbol)
         f->soft_hyphen = tables_.soft_hyphen_symbol;
     f->id = ids_.id_of(name, scaled, dvi_num, dvi_den);

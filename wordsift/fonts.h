@@ -70,10 +70,10 @@ struct font {
     // The symbol of a hyphen TeX put at a line end, when the font's '-' is
     // the hyphen and the tables have one; else 0.
     unsigned soft_hyphen = 0;
-    // For each code: whether its glyph is set right to left: every code of
-    // a font that has glyphs whose text begins with a Hebrew or Arabic
-    // character. Null for any other font.
-    std::unique_ptr<bool[]> right_to_left;
+    // Whether the font is set right to left (as a whole: its punctuation
+    // too): it has glyphs whose text begins with a Hebrew or Arabic
+    // character.
+    bool right_to_left = false;
 };
 
 constexpr unsigned mark_above = 0x80000000u;

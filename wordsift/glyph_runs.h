@@ -87,6 +87,14 @@ struct glyph_run {
     std::uint64_t lo, hi;
 };
 
+// Clears the bytes of r's words beyond its length: the words, so made, are
+// the run's key.
+inline void clear_beyond_length(glyph_run &r)
+{
+    r.lo &= low_bytes(r.len);
+    r.hi &= r.len > 8 ? low_bytes(r.len - 8) : 0;
+}
+
 constexpr std::uint8_t run_per_glyph = 0xFF;   // text_len of a run done glyph by glyph
 
 struct alignas(64) run_entry {

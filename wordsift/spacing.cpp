@@ -106,10 +106,7 @@ void spacing::flush_right_to_left()
                 note_origin(g.f, g.h, g.v, symbol);
             if (symbol != no_symbol)
                 steps_.feed(symbol);
-            if (track_origins_) {
-                origin_.advance = g.moved ? std::int32_t(std::uint32_t(g.end_h) - std::uint32_t(g.h)) : 0;
-                origin_sink_->glyph_placed(origin_);
-            }
+            tell_placed(moved_by(g.h, g.end_h, g.moved));
             feed_glyph_symbols(steps_, *g.f, g.code);
         }
         before = start > 0 ? rtl_[start].symbol : no_symbol;
@@ -222,10 +219,8 @@ __attribute__((noinline)) bool mark_under(const held_glyph &p, const held_glyph 
     if (!p.f)
         return false;
     std::int64_t width = g.f->width[g.run_len ? g.run_codes()[0] : unsigned(g.code)];
-    std::int64_t dv = std::int64_t(g.v) - p.v;
-    std::int64_t middle = std::int64_t(g.h) + width / 2;
-    return (dv > 0 || (dv == 0 && (mark_of(g) & mark_level))) && dv < p.f->vert_space && middle < p.end_h &&
-           middle > last_start(p);
+    return stands_under(std::int64_t(g.v) - p.v, std::int64_t(g.h) + width / 2, last_start(p), p.end_h,
+                        p.f->vert_space, mark_of(g) & mark_level);
 }
 
 // Whether g, a mark above, is set over the glyph after it, raised and
@@ -235,10 +230,11 @@ __attribute__((noinline)) bool mark_over(const held_glyph &g, const held_glyph &
     return next.f && g.v < next.v && g.f->scaled_size < next.f->scaled_size && accent_over(g, next);
 }
 
-// Whether g is a glyph of a right-to-left script (see font::right_to_left).
+// Whether g is a glyph of a right-to-left font (see font::right_to_left;
+// such a font gives no runs).
 inline bool right_to_left(const held_glyph &g)
 {
-    return g.run_len == 0 && g.f && g.f->right_to_left && g.code >= 0 && g.code <= 255 && g.f->right_to_left[g.code];
+    return g.f && g.f->right_to_left && g.run_len == 0 && g.code >= 0 && g.code <= 255;
 }
 
 // The run that a held glyph with run_len > 0 stands for.
@@ -265,6 +261,13 @@ std::int32_t formula_italic(const held_glyph &g)
     if (g.run_len > 0)
         return g.f->adaptive->italic[g.run_codes()[g.run_len - 1]];
     return g.code >= 0 && g.code <= 255 ? g.f->adaptive->italic[g.code] : 0;
+}
+
+// Whether glyph b, set after a, stands apart from it as a word of its own
+// would: a gap of a word space, or a move back before it.
+bool spaced_apart(const held_glyph &a, const held_glyph &b)
+{
+    return std::int64_t(b.h) - a.end_h >= std::min(tight_space_of(a), tight_space_of(b)) || b.h < a.h;
 }
 
 bool text_font(const held_glyph &g)
@@ -313,10 +316,7 @@ void spacing::feed_held(const held_glyph &g, unsigned mark)
     if (g.run_len > 0 && !mark) {
         runs_.set(*g.f, run_of(g), g.h);
     } else if (g.f && (mark || (g.code >= 0 && g.code <= 255))) {
-        if (track_origins_) {
-            origin_.advance = g.moved ? std::int32_t(std::uint32_t(g.end_h) - std::uint32_t(g.h)) : 0;
-            origin_sink_->glyph_placed(origin_);
-        }
+        tell_placed(moved_by(g.h, g.end_h, g.moved));
         if (mark)
             steps_.feed(mark);
         else
@@ -643,8 +643,7 @@ std::string spacing::letters_from(std::size_t i, int k, int step, std::size_t li
         std::size_t j = step < 0 ? i - 1 : i + 1;
         if ((step < 0 && i == line_from) || (step > 0 && j >= line_to))
             break;
-        const held_glyph &a = step < 0 ? held_[j] : g, &b = step < 0 ? g : held_[j];
-        if (std::int64_t(b.h) - a.end_h >= std::min(tight_space_of(a), tight_space_of(b)) || b.h < a.h)
+        if (step < 0 ? spaced_apart(held_[j], g) : spaced_apart(g, held_[j]))
             break;
         i = j;
         k = step < 0 ? int(code_count(held_[i])) - 1 : 0;
@@ -733,8 +732,7 @@ bool spacing::page_has_word(const std::string &word) const
         }
         if (i > 0) {
             const held_glyph &p = held_[i - 1];
-            if (!text_font(p) || p.v != g.v || g.h < p.h ||
-                std::int64_t(g.h) - p.end_h >= std::min(tight_space_of(p), tight_space_of(g)))
+            if (!text_font(p) || p.v != g.v || spaced_apart(p, g))
                 text += ' ';
         }
         for (unsigned k = 0; k < code_count(g); k++)
@@ -755,8 +753,7 @@ void spacing::feed_before_hyphen(const held_glyph &g)
     if (g.run_len > 1) {
         wordsift::glyph_run r = run_of(g);
         r.len--;
-        r.lo &= low_bytes(r.len);
-        r.hi &= r.len > 8 ? low_bytes(r.len - 8) : 0;
+        clear_beyond_length(r);
         runs_.set(*g.f, r, g.h);
     }
 }

@@ -48,6 +48,16 @@ struct held_glyph {
     const unsigned char *run_codes() const { return reinterpret_cast<const unsigned char *>(run_words); }
 };
 
+// Whether a mark below (see spacing::is_mark), dv below the glyph before
+// it and with its middle at middle, stands under that glyph, which starts
+// after start (as far as is known) and ends at end, and whose vertical
+// threshold is vert. level: the mark may stand on the glyph's baseline.
+inline bool stands_under(std::int64_t dv, std::int64_t middle, std::int64_t start, std::int64_t end,
+                         std::int64_t vert, bool level)
+{
+    return (dv > 0 || (dv == 0 && level)) && dv < vert && middle < end && middle > start;
+}
+
 class spacing {
 public:
     // verbose: each page's number goes to the reporter as the page begins.
@@ -66,7 +76,7 @@ public:
     __attribute__((always_inline)) std::int32_t glyph(const font *f, std::int32_t n, std::int32_t h,
                                                       std::int32_t v, bool move)
     {
-        if (f && f->right_to_left && n >= 0 && n <= 255 && f->right_to_left[n])
+        if (f && f->right_to_left && n >= 0 && n <= 255)
             return right_to_left_glyph(*f, unsigned(n), h, v, move);
         if (rtl_pending_)
             flush_right_to_left();
@@ -74,10 +84,7 @@ public:
             return set_mark(*f, unsigned(n), h, v, move);
         before_glyph(f, h, v);
         if (n >= 0 && n <= 255 && f) {
-            if (track_origins_) {
-                origin_.advance = move ? f->width[n] : 0;
-                origin_sink_->glyph_placed(origin_);
-            }
+            tell_placed(move ? f->width[n] : 0);
             feed_glyph_symbols(steps_, *f, unsigned(n));
             if (move)
                 h = dvi_add(h, f->width[n]);
@@ -223,6 +230,21 @@ private:
     }
 
     void note_origin(const font *f, std::int32_t h, std::int32_t v, unsigned symbol);
+    // How far a held glyph from h to end_h moves h: not at all unless it
+    // moved.
+    static std::int32_t moved_by(std::int32_t h, std::int32_t end_h, bool moved)
+    {
+        return moved ? std::int32_t(std::uint32_t(end_h) - std::uint32_t(h)) : 0;
+    }
+    // A sink that wants origins is told of the glyph at origin_, which moves
+    // h by advance.
+    void tell_placed(std::int32_t advance)
+    {
+        if (track_origins_) {
+            origin_.advance = advance;
+            origin_sink_->glyph_placed(origin_);
+        }
+    }
 
     // Whether code of font f at (h, v), a glyph that can be a mark, is one.
     // A mark below (TeX's \d, \b, a comma below) lies lower than the glyph
@@ -238,9 +260,8 @@ private:
         std::int64_t dv = std::int64_t(v) - last_v_;
         if (f.marks[code] & mark_above)
             return dv < 0 && -dv < last_font_->vert_space && f.scaled_size < last_font_->scaled_size;
-        std::int64_t middle = std::int64_t(h) + f.width[code] / 2;
-        return (dv > 0 || (dv == 0 && (f.marks[code] & mark_level))) && dv < last_font_->vert_space &&
-               middle < last_h_ && middle > std::int64_t(last_h_) - last_font_->scaled_size;
+        return stands_under(dv, std::int64_t(h) + f.width[code] / 2, std::int64_t(last_h_) - last_font_->scaled_size,
+                            last_h_, last_font_->vert_space, f.marks[code] & mark_level);
     }
     // A mark: its symbol goes to the cascade in place of the glyph's. A
     // mark below has no spacing symbol before it, and the glyph before stays
@@ -254,10 +275,7 @@ private:
             return move ? dvi_add(h, f.width[code]) : h;
         }
         before_glyph(&f, h, v);
-        if (track_origins_) {
-            origin_.advance = move ? f.width[code] : 0;
-            origin_sink_->glyph_placed(origin_);
-        }
+        tell_placed(move ? f.width[code] : 0);
         steps_.feed(mark & ~mark_flags);
         return set_after(f, code, h, v, move);
     }

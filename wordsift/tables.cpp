@@ -377,11 +377,11 @@ void find_placed_symbols(parameter_tables &t)
                                        {"quoteleft", "quoteleft.commaabove", true, false}};
     for (const named_mark &m : marks) {
         unsigned glyph = t.find_string(m.glyph), mark = t.find_string(m.mark);
-        if (glyph != no_symbol && mark != no_symbol && mark < t.symbol_text.size() && t.symbol_text[mark] != no_symbol)
+        if (glyph != no_symbol && t.text_of(mark) != no_symbol)
             t.mark_symbols.push_back(mark_symbol{glyph, mark, m.above, m.level});
     }
     unsigned hyphen = t.find_string("hyphen"), soft = t.find_string("hyphen.soft");
-    if (hyphen != no_symbol && soft != no_symbol && soft < t.symbol_text.size() && t.symbol_text[soft] != no_symbol) {
+    if (hyphen != no_symbol && t.text_of(soft) != no_symbol) {
         t.hyphen_symbol = hyphen;
         t.soft_hyphen_symbol = soft;
     }

@@ -127,6 +127,10 @@ public:
     // hash.
     std::uint32_t trans_index_start(std::uint32_t key) const { return (key * 0x9E3779B1u) >> trans_index_shift; }
 
+    // The string number of symbol sym's text in the selected output table,
+    // or no_symbol (also for no_symbol itself).
+    unsigned text_of(unsigned sym) const { return sym < symbol_text.size() ? symbol_text[sym] : no_symbol; }
+
     // String numbers of a text, exact or with A..Z folded to a..z (the
     // smallest number wins); no_symbol when there is none.
     unsigned find_stringn(const char *str, std::size_t len) const;

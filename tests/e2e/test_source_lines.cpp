@@ -146,6 +146,15 @@ run_result sift_in(const std::string &folder, const std::vector<std::string> &op
     return run_command(argv, opt);
 }
 
+// Typesets source as doc.tex in folder d with engine; whether it worked.
+bool typeset_in(const std::string &d, const std::string &engine, const std::string &source)
+{
+    write_file(d + "/doc.tex", source);
+    run_options opt;
+    opt.cwd = d;
+    return run_command({program_path(engine), "-interaction=nonstopmode", "doc.tex"}, opt).rc == 0;
+}
+
 std::vector<std::string> lines_of(const std::string &text)
 {
     std::vector<std::string> lines;
@@ -456,13 +465,11 @@ TEST(PhysicalPages, PrintedWithPAndCleanSpellingExitsZero)
 TEST(RunningHeads, MarkedInJsonAndPassedOverBySpell)
 {
     std::string d = scratch_dir("running_heads_json");
-    write_file(d + "/doc.tex", "\\parindent=0pt \\hsize=3in \\headline={\\tenrm Running head\\hfil}\n"
-                               "\\footline={\\hss\\tenrm\\folio\\hss}\n"
-                               "one\\par two\\par three inter-\\vfill\\eject nashional four\\par five\\vfill\\eject\n"
-                               "six\\par seven\\bye\n");
-    run_options opt;
-    opt.cwd = d;
-    if (run_command({program_path("tex"), "-interaction=nonstopmode", "doc.tex"}, opt).rc != 0)
+    if (!typeset_in(d, "tex",
+                    "\\parindent=0pt \\hsize=3in \\headline={\\tenrm Running head\\hfil}\n"
+                    "\\footline={\\hss\\tenrm\\folio\\hss}\n"
+                    "one\\par two\\par three inter-\\vfill\\eject nashional four\\par five\\vfill\\eject\n"
+                    "six\\par seven\\bye\n"))
         GTEST_SKIP() << "tex could not typeset the document";
 
     run_result json = sift_in(d, {"--json"});
@@ -494,11 +501,9 @@ TEST(RunningHeads, MarkedInJsonAndPassedOverBySpell)
 TEST(RightToLeft, WordsKeepTheirBoxesInJson)
 {
     std::string d = scratch_dir("right_to_left_json");
-    write_file(d + "/doc.tex", "\\documentclass{article}\\usepackage{cjhebrew}\\pagestyle{empty}\\begin{document}\n"
-                               "Phrase: \\<hmlk hgdwl> end\\end{document}\n");
-    run_options opt;
-    opt.cwd = d;
-    if (run_command({program_path("latex"), "-interaction=nonstopmode", "doc.tex"}, opt).rc != 0)
+    if (!typeset_in(d, "latex",
+                    "\\documentclass{article}\\usepackage{cjhebrew}\\pagestyle{empty}\\begin{document}\n"
+                    "Phrase: \\<hmlk hgdwl> end\\end{document}\n"))
         GTEST_SKIP() << "latex could not typeset the document (cjhebrew missing?)";
     run_result json = sift_in(d, {"--json"});
     ASSERT_EQ(json.rc, 0) << json.err;
