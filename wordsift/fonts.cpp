@@ -141,6 +141,7 @@ void font_set::define(std::int32_t k, std::int32_t checksum, std::int32_t scaled
     if (settings_.adaptive)
         f->adaptive = adaptive_metrics_of(decode_tfm_shapes(bytes.data(), bytes.size(), request), *f);
     f->adaptive_text = f->adaptive && !f->adaptive->math;
+    f->adaptive_plain = f->adaptive_text && !f->right_to_left;
     index_[k] = f.get();
     fonts_.push_back(std::move(f));
 }

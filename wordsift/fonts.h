@@ -62,6 +62,9 @@ struct font {
     std::unique_ptr<const adaptive_metrics> adaptive;
     // Whether adaptive is filled and is that of a text font (not math).
     bool adaptive_text = false;
+    // adaptive_text, in a font set left to right (the adaptive layout's
+    // short path takes its glyphs).
+    bool adaptive_plain = false;
     // For each code whose glyph can be a mark (parameter_tables::mark_symbols):
     // the mark's symbol, with mark_above set for a mark over the letter
     // after it and mark_level for one that may stand on its letter's

@@ -87,6 +87,26 @@ struct glyph_run {
     std::uint64_t lo, hi;
 };
 
+// Whether run r holds code b (not 0).
+inline bool run_holds(const glyph_run &r, unsigned char b)
+{
+#if defined(__SSE2__)
+    // The 16 bytes from r.codes can be read (see run_length).
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(r.codes));
+    unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(b)))));
+    return (hits & ((1u << r.len) - 1)) != 0;
+#else
+    // In the words (zero beyond the run's length): a zero byte of x sets
+    // its high bit in (x - ones) & ~x.
+    const std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    std::uint64_t x = r.lo ^ (ones * b), y = r.hi ^ (ones * b);
+    return ((((x - ones) & ~x) | ((y - ones) & ~y)) & highs) != 0;
+#endif
+}
+
+// The hyphen's code in the text fonts.
+constexpr unsigned char hyphen_code = '-';
+
 // Clears the bytes of r's words beyond its length: the words, so made, are
 // the run's key.
 inline void clear_beyond_length(glyph_run &r)

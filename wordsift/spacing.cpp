@@ -150,7 +150,7 @@ std::int64_t distance(std::int64_t a, std::int64_t b)
 std::int64_t own_baseline(const held_glyph &g)
 {
     std::int64_t v = g.v;
-    if (g.run_len == 0 && g.f && g.f->adaptive && g.code >= 0 && g.code <= 255)
+    if (g.kind & held_hangs)
         v += g.f->adaptive->baseline_drop[g.code];
     return v;
 }
@@ -275,20 +275,6 @@ bool text_font(const held_glyph &g)
     return g.f && g.f->adaptive_text;
 }
 
-const unsigned char hyphen_code = '-';
-
-bool has_hyphen(const held_glyph &g)
-{
-    if (g.run_len == 0)
-        return g.code == hyphen_code;
-    // A byte of a run's words equal to the hyphen (the words are zero
-    // beyond the run), found for both words at once: a zero byte of x
-    // sets its high bit in (x - ones) & ~x.
-    const std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-    std::uint64_t x = g.run_words[0] ^ (ones * hyphen_code), y = g.run_words[1] ^ (ones * hyphen_code);
-    return (((x - ones) & ~x) | ((y - ones) & ~y)) & highs;
-}
-
 bool is_letter(unsigned c)
 {
     return ((c | 32) >= 'a' && (c | 32) <= 'z');
@@ -374,6 +360,17 @@ bool spacing::find_lines()
     std::int64_t next_own = own_baseline(held[0]);
     for (std::size_t i = 0; i < n; i++) {
         const held_glyph &g = held[i];
+        // Mostly a glyph follows one of its font near the line's baseline,
+        // and so does the glyph after it, neither hanging: it stays on the
+        // line.
+        if (i > 0 && i + 1 < n) {
+            const held_glyph &p = held[i - 1], &next = held[i + 1];
+            if (g.f == p.f && next.f == g.f && !((g.kind | next.kind) & held_hangs) && distance(g.v, base) < limit) {
+                baseline_[i] = std::int32_t(base);
+                next_own = next.v;
+                continue;
+            }
+        }
         std::int64_t own = next_own;
         bool g_hangs = own != g.v;
         // An upper limit stands on the line of the big operator under it, a
@@ -459,8 +456,38 @@ void spacing::lay_out_page()
     // The glyph under which the glyph before was set as a mark: the one the
     // gap is measured from.
     const held_glyph *under = nullptr;
+    // Whether the short path below may be taken: it tells a sink of no
+    // origins.
+    const bool short_path = !track_origins_;
     for (std::size_t i = 0; i < n; i++) {
         const held_glyph &g = held[i];
+        // Mostly a glyph of a text font follows one of its font on its
+        // baseline, inside a line of the running text, and is no mark and
+        // holds no hyphen: then only the gap decides (measured to the letter
+        // under an accent, if the glyph is one), as it does below. (Glyphs
+        // of a right-to-left font are never plain, so that no run of them
+        // can be pending here.)
+        if (short_path && i + 1 < next_start && !under && (g.kind & held_plain) && !margin) {
+            const held_glyph &p = held[i - 1];
+            if (p.f == g.f && p.v == g.v) {
+                const held_glyph &next = held[i + 1];
+                std::int64_t start = next.h < g.h && accent_over(g, next) ? next.h : g.h;
+                std::int64_t dh = start - p.end_h;
+                bool space = dh >= g.f->adaptive->tight_space;
+                // Set back into the glyph before (a kern): a space only when
+                // set back far, or to before that glyph, and that glyph is
+                // no accent over this one.
+                if (g.h < p.end_h)
+                    space = (space || dh <= -std::int64_t(g.f->back_space) || g.h < p.h) && !accent_over(p, g);
+                if (space)
+                    steps_.feed(sym_wordspace);
+                if (g.run_len > 0)
+                    runs_.set(*g.f, run_of(g), g.h);
+                else
+                    feed_glyph_symbols(steps_, *g.f, unsigned(g.code));
+                continue;
+            }
+        }
         unsigned symbol = no_symbol;
         bool line_starts = i == next_start;
         if (line_starts) {
@@ -525,7 +552,7 @@ void spacing::lay_out_page()
         }
         if (symbol != no_symbol)
             steps_.feed(symbol);
-        if (text && has_hyphen(g))
+        if (text && (g.kind & held_hyphen))
             note_compounds(i);
         unsigned stands_for = over_next;
         // The last glyph of a line that another of the page's text follows

@@ -44,9 +44,20 @@ struct held_glyph {
     std::uint16_t depth, floor;
     std::uint8_t run_len;    // a run's length; 0 for a glyph
     bool moved;              // the glyph moved h (set_char rather than put_char)
+    std::uint8_t kind;       // held_plain, held_hyphen, held_hangs
 
     const unsigned char *run_codes() const { return reinterpret_cast<const unsigned char *>(run_words); }
 };
+
+// What the layout needs to know of a held glyph, found as it is held.
+// held_plain: a glyph (or run) of a text font set left to right that can be
+// no mark and holds no hyphen, which the layout's short path may take.
+constexpr std::uint8_t held_plain = 1;
+// It holds a hyphen ('-').
+constexpr std::uint8_t held_hyphen = 2;
+// A glyph that hangs below its reference point (see
+// adaptive_metrics::baseline_drop).
+constexpr std::uint8_t held_hangs = 4;
 
 // Whether a mark below (see spacing::is_mark), dv below the glyph before
 // it and with its middle at middle, stands under that glyph, which starts
@@ -128,7 +139,18 @@ public:
         g.run_words[0] = g.run_words[1] = 0;
         g.run_len = 0;
         g.moved = move;
-        std::int32_t width = f && n >= 0 && n <= 255 ? f->width[n] : 0;
+        std::uint8_t kind = 0;
+        std::int32_t width = 0;
+        if (f && n >= 0 && n <= 255) {
+            width = f->width[n];
+            if (n == hyphen_code)
+                kind = held_hyphen;
+            else if (f->adaptive_plain && !(f->marks && f->marks[n]))
+                kind = held_plain;
+            if (f->adaptive && f->adaptive->baseline_drop[n] != 0)
+                kind |= held_hangs;
+        }
+        g.kind = kind;
         g.end_h = dvi_add(h, width);
         return move ? g.end_h : h;
     }
@@ -144,6 +166,12 @@ public:
         g.moved = true;
         g.run_words[0] = r.lo;
         g.run_words[1] = r.hi;
+        std::uint8_t kind = f.adaptive_plain ? held_plain : 0;
+        if (r.len == 1 && f.marks && f.marks[r.codes[0]])
+            kind = 0;
+        if (run_holds(r, hyphen_code))
+            kind = held_hyphen;
+        g.kind = kind;
         std::int32_t width = 0;
         for (unsigned k = 0; k < r.len; k++)
             width = dvi_add(width, f.width[r.codes[k]]);
