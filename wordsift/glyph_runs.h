@@ -104,6 +104,28 @@ inline bool run_holds(const glyph_run &r, unsigned char b)
 #endif
 }
 
+// The widths of run r's glyphs in font f, added in 32 bits. The words of
+// the run are zero beyond its length, so that all eight bytes of a word can
+// be added, and code 0's width taken off once for each byte beyond the run:
+// a loop to the run's length would go a different number of times from one
+// run to the next, a branch that the processor mostly mispredicts.
+inline std::int32_t run_width(const font &f, const glyph_run &r)
+{
+    auto word_width = [&f](std::uint64_t w) {
+        std::uint32_t sum = 0;
+        for (unsigned k = 0; k < 8; k++)
+            sum += std::uint32_t(f.width[(w >> (8 * k)) & 0xFF]);
+        return sum;
+    };
+    std::uint32_t sum = word_width(r.lo);
+    unsigned bytes = 8;
+    if (r.len > 8) {
+        sum += word_width(r.hi);
+        bytes = 16;
+    }
+    return static_cast<std::int32_t>(sum - (bytes - r.len) * std::uint32_t(f.width[0]));
+}
+
 // The hyphen's code in the text fonts.
 constexpr unsigned char hyphen_code = '-';
 

@@ -337,6 +337,26 @@ void spacing::feed_held(const held_glyph &g, unsigned mark)
 // the baseline after it. A move back of 0.9 quad (as in the classic mode),
 // or to before the glyph before, is a word space.
 //
+namespace {
+
+// The glyphs of find_lines from i on, up to last (not included), that follow
+// one of their font near the line's baseline (base, with the vertical
+// threshold limit), as the glyph after each does, none hanging: they stay
+// on the line. Returns the first glyph not placed.
+std::size_t stay_on_line(const held_glyph *held, std::int32_t *baseline, std::size_t i, std::size_t last,
+                         std::int64_t base, std::int64_t limit)
+{
+    for (; i < last; i++) {
+        const held_glyph &g = held[i], &p = held[i - 1], &next = held[i + 1];
+        if (g.f != p.f || next.f != g.f || ((g.kind | next.kind) & held_hangs) || distance(g.v, base) >= limit)
+            break;
+        baseline[i] = std::int32_t(base);
+    }
+    return i;
+}
+
+} // namespace
+
 // find_lines: the held glyphs' lines (line_start_) and baselines (baseline_), and the
 // vertical threshold of the last line (carried_.limit). Returns whether the
 // page's first glyph starts a line, as against the last line of the page
@@ -358,19 +378,15 @@ bool spacing::find_lines()
     bool first_breaks = false;
     // The own baseline of the glyph after the one at hand, found once.
     std::int64_t next_own = own_baseline(held[0]);
+    std::int32_t *const baseline = baseline_.data();
     for (std::size_t i = 0; i < n; i++) {
-        const held_glyph &g = held[i];
-        // Mostly a glyph follows one of its font near the line's baseline,
-        // and so does the glyph after it, neither hanging: it stays on the
-        // line.
         if (i > 0 && i + 1 < n) {
-            const held_glyph &p = held[i - 1], &next = held[i + 1];
-            if (g.f == p.f && next.f == g.f && !((g.kind | next.kind) & held_hangs) && distance(g.v, base) < limit) {
-                baseline_[i] = std::int32_t(base);
-                next_own = next.v;
-                continue;
-            }
+            std::size_t from = i;
+            i = stay_on_line(held, baseline, i, n - 1, base, limit);
+            if (i > from)
+                next_own = held[i].v;
         }
+        const held_glyph &g = held[i];
         std::int64_t own = next_own;
         bool g_hangs = own != g.v;
         // An upper limit stands on the line of the big operator under it, a
@@ -424,10 +440,47 @@ bool spacing::find_lines()
         } else if (vert > limit) {
             limit = vert;
         }
-        baseline_[i] = std::int32_t(base);
+        baseline[i] = std::int32_t(base);
     }
     carried_.limit = limit;
     return first_breaks;
+}
+
+// The short path of lay_out_page: the glyphs from i on, up to last (not
+// included: the last glyph of a line goes the long way), that are plain
+// (see held_plain) and follow one of their font on its baseline. Then only
+// the gap decides, as it does on the long path: measured to the letter
+// under an accent, if the glyph is one; set back into the glyph before (a
+// kern), a space only when set back far, or to before that glyph, and that
+// glyph is no accent over this one. Returns the first glyph not handed on.
+// (Glyphs of a right-to-left font are never plain, so that no run of them
+// can be pending here.)
+std::size_t spacing::lay_out_plain(std::size_t i, std::size_t last)
+{
+    const held_glyph *const held = held_.get();
+    for (; i < last; i++) {
+        const held_glyph &g = held[i], &p = held[i - 1];
+        if (!(g.kind & held_plain) || p.f != g.f || p.v != g.v)
+            break;
+        const font &f = *g.f;
+        const held_glyph &next = held[i + 1];
+        std::int64_t start = next.h < g.h && accent_over(g, next) ? next.h : g.h;
+        std::int64_t dh = start - p.end_h;
+        // Worked out without branches: whether a glyph is kerned back is
+        // as good as random.
+        bool kerned = g.h < p.end_h;
+        bool far_back = (dh <= -std::int64_t(f.back_space)) | (g.h < p.h);
+        std::int64_t middle = (std::int64_t(p.h) + p.end_h) / 2;
+        bool accent_over_this = kerned & (middle >= g.h) & (middle <= g.end_h) & (f.vert_space > 0);
+        bool space = ((dh >= f.adaptive->tight_space) | (kerned & far_back)) & !accent_over_this;
+        if (space)
+            steps_.feed(sym_wordspace);
+        if (g.run_len > 0)
+            runs_.set(f, run_of(g), g.h);
+        else
+            feed_glyph_symbols(steps_, f, unsigned(g.code));
+    }
+    return i;
 }
 
 void spacing::lay_out_page()
@@ -460,34 +513,9 @@ void spacing::lay_out_page()
     // origins.
     const bool short_path = !track_origins_;
     for (std::size_t i = 0; i < n; i++) {
+        if (short_path && i + 1 < next_start && !under && !margin)
+            i = lay_out_plain(i, next_start - 1);
         const held_glyph &g = held[i];
-        // Mostly a glyph of a text font follows one of its font on its
-        // baseline, inside a line of the running text, and is no mark and
-        // holds no hyphen: then only the gap decides (measured to the letter
-        // under an accent, if the glyph is one), as it does below. (Glyphs
-        // of a right-to-left font are never plain, so that no run of them
-        // can be pending here.)
-        if (short_path && i + 1 < next_start && !under && (g.kind & held_plain) && !margin) {
-            const held_glyph &p = held[i - 1];
-            if (p.f == g.f && p.v == g.v) {
-                const held_glyph &next = held[i + 1];
-                std::int64_t start = next.h < g.h && accent_over(g, next) ? next.h : g.h;
-                std::int64_t dh = start - p.end_h;
-                bool space = dh >= g.f->adaptive->tight_space;
-                // Set back into the glyph before (a kern): a space only when
-                // set back far, or to before that glyph, and that glyph is
-                // no accent over this one.
-                if (g.h < p.end_h)
-                    space = (space || dh <= -std::int64_t(g.f->back_space) || g.h < p.h) && !accent_over(p, g);
-                if (space)
-                    steps_.feed(sym_wordspace);
-                if (g.run_len > 0)
-                    runs_.set(*g.f, run_of(g), g.h);
-                else
-                    feed_glyph_symbols(steps_, *g.f, unsigned(g.code));
-                continue;
-            }
-        }
         unsigned symbol = no_symbol;
         bool line_starts = i == next_start;
         if (line_starts) {

@@ -172,10 +172,7 @@ public:
         if (run_holds(r, hyphen_code))
             kind = held_hyphen;
         g.kind = kind;
-        std::int32_t width = 0;
-        for (unsigned k = 0; k < r.len; k++)
-            width = dvi_add(width, f.width[r.codes[k]]);
-        g.end_h = dvi_add(h, width);
+        g.end_h = dvi_add(h, run_width(f, r));
         return g.end_h;
     }
 
@@ -343,6 +340,7 @@ private:
     static constexpr std::size_t rtl_limit = 1 << 12;
 
     void lay_out_page();
+    std::size_t lay_out_plain(std::size_t i, std::size_t last);
     __attribute__((noinline)) bool find_lines();
     // A page of more than held_limit glyphs (or runs) is laid out in parts
     // of that many, so that memory stays bounded whatever a DVI file holds
