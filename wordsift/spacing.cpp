@@ -542,7 +542,7 @@ void spacing::lay_out_page()
         unsigned over_next = (mark & mark_above) && next_in_line && mark_over(g, held[i + 1]) ? mark & ~mark_flags : 0;
         if (line_starts && (i > 0 || first_breaks)) {
             symbol = sym_newline;
-            if (i > 0 && keeps_line_end_hyphen(i))
+            if (i > 0 && (held[i - 1].kind & held_hyphen) && keeps_line_end_hyphen(i))
                 steps_.feed(sym_start);
         } else if (before && before->f == g.f && before->v == g.v && g.h >= before->end_h && text) {
             // Mostly the glyph follows one of its font on its baseline:
@@ -585,7 +585,8 @@ void spacing::lay_out_page()
         unsigned stands_for = over_next;
         // The last glyph of a line that another of the page's text follows
         // may end with a hyphen that TeX put there.
-        if (!next_in_line && i + 1 < n && line != head && line != foot && text && drops_line_end_hyphen(i + 1)) {
+        if (!next_in_line && i + 1 < n && line != head && line != foot && text && (g.kind & held_hyphen) &&
+            drops_line_end_hyphen(i + 1)) {
             // The glyphs before the hyphen, then the soft hyphen in its
             // place, which the tables drop with the line break.
             feed_before_hyphen(g);
