@@ -26,7 +26,9 @@ a build only needs the committed output):
     cjhebrew (whose glyph names are read through the Adobe glyph list,
     glyphlist.txt, first);
   * pdfx's XMP metadata encoding l8ucyr-penc.def (command -> character),
-    for the letters of T2B, T2C and X2 that the .dfu files lack;
+    for the letters of T2B, T2C and X2 that the .dfu files lack, then the
+    slot comments of fontinst's Cyrillic .etx files where they give a
+    letter's Unicode name;
   * t4enc.def and the slot names of fccoding.mf (jknappen's fc fonts, T4).
 
 Usage: data/gen/generate.py [output-directory]   (default: the data/ folder)
@@ -631,11 +633,37 @@ def read_xmp_text_commands(fname):
 
 
 XMP_CYRILLIC = read_xmp_text_commands("l8ucyr-penc.def")
+
+
+def read_etx_letter_names():
+    """Command -> character from the slot comments of fontinst's Cyrillic
+    encoding files (\\comment{Cyrillic capital letter en with left hook
+    `\\CYRNLHK'.}): a comment that is a character's Unicode name names the
+    letter. Comments that are empty or name no Unicode character (such as
+    the Cyrillic delta) say nothing."""
+    table = {}
+    path = kpse("t2a.etx")
+    if not path:
+        return table
+    folder = os.path.dirname(path)
+    for fname in sorted(os.listdir(folder)):
+        if not fname.endswith(".etx"):
+            continue
+        text = open(os.path.join(folder, fname), encoding="latin-1").read()
+        for m in re.finditer(r"\\comment\{([A-Za-z][A-Za-z ]*?)\s*`\\(\w+)'", text):
+            try:
+                table.setdefault(m.group(2), unicodedata.lookup(m.group(1).upper()))
+            except KeyError:
+                pass
+    return table
+
+
+ETX_CYRILLIC = read_etx_letter_names()
 for ident in ("T2A", "T2B", "T2C", "X2"):
     slots = []
     for n in read_enc("cm-super-%s.enc" % ident.lower()):
         if n and glyph_unicode(n) is None and re.fullmatch(r"(CYR|cyr)[A-Za-z]+", n):
-            u = CYR_DFU.get(n) or PDF_TEXT_COMMANDS.get(n) or XMP_CYRILLIC.get(n)
+            u = CYR_DFU.get(n) or PDF_TEXT_COMMANDS.get(n) or XMP_CYRILLIC.get(n) or ETX_CYRILLIC.get(n)
             n = char_name(u, unicode_names()) if u else None
         slots.append(n)
     add_encoding(ident, "Cyrillic %s: the LH fonts (la*, lb*, lc*, rx*) and cm-super" % ident, slots,

@@ -298,10 +298,12 @@ INSTANTIATE_TEST_SUITE_P(
         script_case{"kazakh_x2", {"x2enc.def"}, "\\usepackage[X2,T1]{fontenc}\\usepackage[utf8]{inputenc}",
                     "\\fontencoding{X2}\\selectfont Сәлем Ғалым Үлкен", "Сәлем Ғалым Үлкен"},
         // Letters of X2 and T2B that pdfx's metadata tables name (Q, W, reversed ze, el with hook).
-        script_case{"x2_t2b_letters", {"x2enc.def", "t2benc.def"}, "\\usepackage[X2,T2B,T1]{fontenc}",
-                    "\\fontencoding{X2}\\selectfont \\CYRQ\\cyrq\\ \\CYRW\\cyrw\\ "
-                    "\\fontencoding{T2B}\\selectfont \\CYREPS\\cyreps\\ \\CYRLHK\\cyrlhk.",
-                    "Ԛԛ Ԝԝ Ԑԑ Ԓԓ."},
+        script_case{"x2_t2b_t2c_letters", {"x2enc.def", "t2benc.def", "t2cenc.def"},
+                    "\\usepackage[X2,T2B,T2C,T1]{fontenc}",
+                    "\\fontencoding{X2}\\selectfont \\CYRQ\\cyrq\\ \\CYRW\\cyrw\\ \\CYRNLHK\\cyrnlhk\\ "
+                    "\\fontencoding{T2B}\\selectfont \\CYREPS\\cyreps\\ \\CYRLHK\\cyrlhk\\ "
+                    "\\fontencoding{T2C}\\selectfont \\CYRNLHK\\cyrnlhk.",
+                    "Ԛԛ Ԝԝ Ԩԩ Ԑԑ Ԓԓ Ԩԩ."},
         // OT2 spells Cyrillic with Latin letters, which the font's ligatures join.
         script_case{"russian_ot2", {"ot2enc.def"}, "\\usepackage[OT2,T1]{fontenc}",
                     "\\fontencoding{OT2}\\selectfont Moskva, Rossiya", "Москва, Россия"},
