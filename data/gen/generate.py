@@ -883,7 +883,7 @@ def sty_slots(sty, font_pattern):
 for family, pattern, comment in (("wasy10", r"wasy(b|sl)?\d+", "wasy symbols"),
                                  ("stmary10", r"stmary\d+", "St Mary Road symbols"),
                                  ("cmtex10", r"cmtex\d+", "TeX extended ASCII (cmtex, the strings of woven WEB programs)"),
-                                 ("logo10", r"logo(sl|bf)?\d+", "METAFONT logo letters"),
+                                 ("logo10", r"logo(sl|bf|d)?\d+", "METAFONT logo letters"),
                                  ("txmia", r"txb?mia", "txfonts extra math letters"),
                                  ("txsyc", r"txb?syc", "txfonts extra symbols"),
                                  ("txexa", r"txb?exa", "txfonts extra large symbols"),
@@ -899,6 +899,30 @@ for family, pattern, comment in (("wasy10", r"wasy(b|sl)?\d+", "wasy symbols"),
     if slots:
         add_encoding(family, comment + " (glyph names of the font's AFM file)", slots,
                      fonts=fonts_matching(pattern) + [family])
+# The Symbol font (Adobe's and URW's, upright and slanted: pifont's psy,
+# mathptmx's slanted Greek), whose AFM names its glyphs with the glyph
+# list's names.
+symbol_slots = [n if n and glyph_unicode(n) else None for n in read_afm_encoding("usyr", 256) or []]
+if symbol_slots:
+    add_encoding("Symbol", "the Symbol font (glyph names of the font's AFM file)", symbol_slots,
+                 fonts=fonts_matching(r"[pum]syro?"))
+
+
+def eurosym_slots():
+    """eurosym sets its official euro sign as one letter of its font
+    (\\officialeuro: ... \\selectfont{}e); the bars of the drawn variants
+    are pieces, and print nothing."""
+    path = kpse("eurosym.sty")
+    slots = [None] * 256
+    if path:
+        m = re.search(r"\\DeclareRobustCommand\\officialeuro\{.*\\selectfont\{\}(\w)\}", open(path).read())
+        if m:
+            slots[ord(m.group(1))] = "Euro"
+    return slots
+
+
+add_encoding("eurosym", "eurosym's euro sign", eurosym_slots(), fonts=fonts_matching(r"fey[bm][lor]10"))
+
 # Picture fonts draw lines, circles and arrow heads (LaTeX's picture
 # environment, xy-pic): an empty table, so that they print nothing without
 # counting as fonts that lack an encoding.

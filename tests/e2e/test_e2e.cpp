@@ -340,6 +340,12 @@ INSTANTIATE_TEST_SUITE_P(
         script_case{"dingbats", {"pifont.sty", "pzdr.tfm"}, "\\usepackage{pifont}",
                     "Done \\ding{51} and \\ding{55}, call \\ding{37} or write \\ding{41}.",
                     "Done ✓ and ✗, call ☎ or write ✉."},
+        // The Symbol font (pifont's psy) and eurosym's euro sign.
+        script_case{"symbol_and_euro", {"pifont.sty", "psyr.tfm", "eurosym.sty", "feymr10.tfm"},
+                    "\\usepackage{pifont}\\usepackage{eurosym}",
+                    "If \\Pisymbol{psy}{97} \\Pisymbol{psy}{206} \\Pisymbol{psy}{198} then "
+                    "\\Pisymbol{psy}{222} 5 \\officialeuro.",
+                    "If α ∈ ∅ then ⇒ 5 €."},
         script_case{"marvosym", {"marvosym.sty", "umvs.tfm"}, "\\usepackage{marvosym}",
                     "Price 5\\,\\EUR, sun (\\Sun), mail (\\Letter), Aries (\\Aries), phone: \\Telefon, "
                     "smile (\\Smiley).",
