@@ -607,6 +607,51 @@ def fonts_in_directory(fragment):
     return sorted(result)
 
 
+def add_fonts(ident, fonts):
+    """More fonts for an encoding added before."""
+    entry = ENCODINGS_BY_ID[ident]
+    entry[4][:] = sorted(set(entry[4]) | set(fonts))
+
+
+# Computer Modern variants whose TFM files carry no coding scheme (cmextra's
+# cmsl6, cmsltt9, cmvtti10 ...): the driver file that their METAFONT source
+# generates with, and its ligature level, say which layout they have, as the
+# drivers choose their own coding scheme (roman.mf: "TeX text" when ligs > 1,
+# "TeX typewriter text" when ligs = 0, else "TeX text without f-ligatures").
+# Driver -> the encoding for ligs > 1, ligs = 1 and ligs = 0 (None: none
+# fits); a title font has capitals and digits only, where OT1 has them.
+CM_DRIVER_ENCODINGS = {
+    "roman": ("OT1", "OT1-csc", "OT1-tt"),
+    "textit": ("OT1-italic", None, "OT1-itt"),
+    "csc": ("OT1-csc", "OT1-csc", "OT1-tt"),
+    "title": ("OT1", "OT1", "OT1"),
+    "texset": ("cmtex10", "cmtex10", "cmtex10"),
+    "mathsy": ("OMS", "OMS", "OMS"),
+}
+
+
+def cm_fonts_by_driver(directory):
+    """Encoding -> the fonts of a folder that have no coding scheme and whose
+    METAFONT source generates with one of CM_DRIVER_ENCODINGS' drivers."""
+    result = {}
+    for name in fonts_in_directory(directory):
+        if tfm_coding_scheme(name):
+            continue
+        path = kpse(name + ".mf")
+        if not path:
+            continue
+        source = open(path, encoding="latin-1").read()
+        driver = re.search(r"^\s*generate\s+(\w+)", source, re.M)
+        ligs = re.search(r"\bligs\s*:=\s*(\d+)", source)
+        if not (driver and ligs and driver.group(1) in CM_DRIVER_ENCODINGS):
+            continue
+        level = int(ligs.group(1))
+        ident = CM_DRIVER_ENCODINGS[driver.group(1)][0 if level > 1 else 1 if level == 1 else 2]
+        if ident and ident in ENCODINGS_BY_ID:
+            result.setdefault(ident, []).append(name)
+    return result
+
+
 ASCII_FALLBACK = [n if n and c < 128 and glyph_unicode(n) and len(glyph_unicode(n)) == 1
                   and ord(glyph_unicode(n)) < 128 else None for c, n in enumerate(read_enc("lm-ec.enc"))]
 ASCII_PUNCT = [n if n and (33 <= c <= 63 or c in (91, 93)) else None for c, n in enumerate(ASCII_FALLBACK)]
@@ -933,6 +978,9 @@ add_encoding("picture", "picture fonts: line and circle pieces, xy-pic", [None] 
 # read from the commands latexsym.sty declares.
 add_encoding("lasy", "LaTeX symbols (slots of the commands latexsym.sty declares)",
              sty_slots("latexsym.sty", "lasy"), fonts=fonts_matching(r"lasyb?\d+"))
+
+for ident, fonts in cm_fonts_by_driver("/cmextra").items():
+    add_fonts(ident, fonts)
 
 # --------------------------------------------------------------------------
 # Dingbats and pictograms. Their AFM files name the glyphs a1 ... (Zapf

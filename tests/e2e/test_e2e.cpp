@@ -133,7 +133,14 @@ INSTANTIATE_TEST_SUITE_P(
         // cmtex, the font of the strings of woven WEB programs: ASCII in
         // the middle, math symbols below 32.
         plain_case{"tex_extended_ascii", "\\font\\tentex=cmtex10 {\\tentex a\\char'032 b\\char'034 c\\char'134 d}", {},
-                   "a\xe2\x89\xa0" "b\xe2\x89\xa4" "c\\d\n\f"}),
+                   "a\xe2\x89\xa0" "b\xe2\x89\xa4" "c\\d\n\f"},
+        // Computer Modern variants without a coding scheme, known by the
+        // driver of their METAFONT source: roman, typewriter, italic (a
+        // sterling sign in the dollar's place), caps and small caps.
+        plain_case{"cm_variants",
+                   "\\font\\a=cmsl6 \\font\\b=cmsltt9 \\font\\c=cmvtti10 \\font\\d=cmcscsl10 "
+                   "{\\a The office} {\\b x--y\\char`\\\\} {\\c fifty \\char36} {\\d Caps}", {},
+                   "The office x--y\\ fifty \xc2\xa3 Caps\n\f"}),
     [](const ::testing::TestParamInfo<plain_case> &info) { return std::string(info.param.name); });
 
 // A narrow column makes TeX hyphenate; DEFAULT joins the pieces, hyphens keeps
