@@ -310,6 +310,26 @@ void spacing::feed_held(const held_glyph &g, unsigned mark)
     }
 }
 
+namespace {
+
+// The glyphs of find_lines from i on, up to last (not included), that follow
+// one of their font near the line's baseline (base, with the vertical
+// threshold limit), as the glyph after each does, none hanging: they stay
+// on the line. Returns the first glyph not placed.
+std::size_t stay_on_line(const held_glyph *held, std::int32_t *baseline, std::size_t i, std::size_t last,
+                         std::int64_t base, std::int64_t limit)
+{
+    for (; i < last; i++) {
+        const held_glyph &g = held[i], &p = held[i - 1], &next = held[i + 1];
+        if (g.f != p.f || next.f != g.f || ((g.kind | next.kind) & held_hangs) || distance(g.v, base) >= limit)
+            break;
+        baseline[i] = std::int32_t(base);
+    }
+    return i;
+}
+
+} // namespace
+
 // The adaptive mode, at the end of each page.
 //
 // Lines: a glyph starts a new line when the baseline it stands on lies at
@@ -337,26 +357,6 @@ void spacing::feed_held(const held_glyph &g, unsigned mark)
 // the baseline after it. A move back of 0.9 quad (as in the classic mode),
 // or to before the glyph before, is a word space.
 //
-namespace {
-
-// The glyphs of find_lines from i on, up to last (not included), that follow
-// one of their font near the line's baseline (base, with the vertical
-// threshold limit), as the glyph after each does, none hanging: they stay
-// on the line. Returns the first glyph not placed.
-std::size_t stay_on_line(const held_glyph *held, std::int32_t *baseline, std::size_t i, std::size_t last,
-                         std::int64_t base, std::int64_t limit)
-{
-    for (; i < last; i++) {
-        const held_glyph &g = held[i], &p = held[i - 1], &next = held[i + 1];
-        if (g.f != p.f || next.f != g.f || ((g.kind | next.kind) & held_hangs) || distance(g.v, base) >= limit)
-            break;
-        baseline[i] = std::int32_t(base);
-    }
-    return i;
-}
-
-} // namespace
-
 // find_lines: the held glyphs' lines (line_start_) and baselines (baseline_), and the
 // vertical threshold of the last line (carried_.limit). Returns whether the
 // page's first glyph starts a line, as against the last line of the page
