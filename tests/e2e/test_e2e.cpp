@@ -29,6 +29,21 @@ std::string typeset(const std::string &name, const std::string &engine, const st
     return dir + "/doc.dvi";
 }
 
+// Typesets source with LaTeX after preprocessor has turned it (as doc.dn)
+// into doc.tex; returns the path of the DVI file.
+std::string typeset_preprocessed(const std::string &name, const std::string &preprocessor, const std::string &source)
+{
+    std::string dir = scratch_dir("e2e_" + name);
+    write_file(dir + "/doc.dn", source);
+    run_options opt;
+    opt.cwd = dir;
+    run_result pre = run_command({program_path(preprocessor), "doc.dn", "doc.tex"}, opt);
+    EXPECT_EQ(pre.rc, 0) << preprocessor << " failed on " << name << ":\n" << pre.out << pre.err;
+    run_result r = run_command({program_path("latex"), "-interaction=nonstopmode", "-halt-on-error", "doc.tex"}, opt);
+    EXPECT_EQ(r.rc, 0) << "latex failed on " << name << ":\n" << r.out;
+    return dir + "/doc.dvi";
+}
+
 // A plain TeX document: no indentation, no page numbers.
 std::string plain(const std::string &body)
 {
@@ -240,6 +255,9 @@ struct script_case {
     const char *preamble;
     const char *body;
     const char *expected;
+    // A program on PATH that turns the document, written to doc.dn, into
+    // doc.tex before LaTeX runs (velthuis' devnag); none when null.
+    const char *preprocessor = nullptr;
 };
 
 void PrintTo(const script_case &c, std::ostream *os) { *os << c.name; }
@@ -264,9 +282,10 @@ class Scripts : public ::testing::TestWithParam<script_case> {};
 TEST_P(Scripts, GiveTheTypesetText)
 {
     const script_case &c = GetParam();
-    if (!installed(c.needs))
+    if (!installed(c.needs) || (c.preprocessor && program_path(c.preprocessor) == c.preprocessor))
         GTEST_SKIP() << "not installed: one of the packages of " << c.name;
-    std::string dvi = typeset(c.name, "latex", latex(c.preamble, c.body));
+    std::string dvi = c.preprocessor ? typeset_preprocessed(c.name, c.preprocessor, latex(c.preamble, c.body))
+                                     : typeset(c.name, "latex", latex(c.preamble, c.body));
     run_result r = sift(dvi, {"-v"});
     EXPECT_EQ(r.rc, 0) << r.err;
     EXPECT_EQ(r.out, std::string(c.expected) + "\n\f");
@@ -368,6 +387,15 @@ INSTANTIATE_TEST_SUITE_P(
         script_case{"ethiopic", {"etha10.tfm", "ethb10.tfm"}, "\\font\\etha=etha10 \\font\\ethb=ethb10",
                     "{\\etha\\char152\\char137\\char109\\ \\char65\\char134\\char109\\char126\\ }{\\ethb\\char128}",
                     "ሰላም ዓለም። አ"},
+        // Devanagari in the velthuis fonts, typed in the Velthuis transliteration
+        // and set by devnag: conjuncts (sk, pr, "sn), half forms (s of stri, n
+        // of hindii), the short i set before its cluster (hi, tri, rti), the
+        // repha set after its cluster and vowel sign (kiirti, dharma, aardraa,
+        // whose d takes ra under it), a and the sign aa (aa), u set before the
+        // stroke of ra under dh (dhruva), the danda.
+        script_case{"devanagari", {"devanagari.sty", "dvng10.tfm"}, "\\usepackage{devanagari}",
+                    "{\\dn sa.msk.rtam hindii kiirti dharma stri aardraa dhruva pra\"sna|}",
+                    "संस्कृतम् हिन्दी कीर्ति धर्म स्त्रि आर्द्रा ध्रुव प्रश्न।", "devnag"},
         // txfonts name the layouts of their math fonts in schemes of their own.
         script_case{"txfonts", {"txfonts.sty"}, "\\usepackage[T1]{fontenc}\\usepackage{txfonts}",
                     "Text with office and $\\alpha \\le \\beta \\multimap \\gamma$.",
