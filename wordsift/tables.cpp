@@ -375,10 +375,11 @@ void find_placed_symbols(parameter_tables &t)
                                        // that is not of x-height, on its baseline.
                                        {"cedilla", "cedilla.below", false, true},
                                        {"quoteleft", "quoteleft.commaabove", true, false},
-                                       // Devanagari's virama, nukta and vowel signs under a
+                                       // Devanagari's virama (also the first symbol of the ra
+                                       // under a consonant), nukta and vowel signs under a
                                        // consonant, which the velthuis macros set back under
                                        // it with no width: the next glyph's gap is measured
-                                       // from the consonant.
+                                       // from the consonant. Each is the glyph itself.
                                        {"viramadeva", "viramadeva", false, true},
                                        {"nuktadeva", "nuktadeva", false, true},
                                        {"uvowelsigndeva", "uvowelsigndeva", false, true},
