@@ -17,7 +17,8 @@ LaTeX \\ttfamily (T1). Pages have no page numbers.
 Other scripts and fonts, each with the messages of its own language: Russian,
 Ukrainian and Bulgarian in LaTeX with T2A and the default (LH) fonts, Greek
 with LGR (cbfonts), Vietnamese with T5 (vntex), Latvian and Turkish in LaTeX
-with T1 and in plain TeX (accents built from glyphs); the English and Latin
+with T1 and in plain TeX (accents built from glyphs), Hebrew with cjhebrew,
+Hindi typed in the Velthuis transliteration and set through devnag; the English and Latin
 texts with txfonts, interleaved with symbols of the symbol fonts (latexsym,
 wasysym, stmaryrd, amssymb) or with dingbats and marvosym pictograms, and as
 a WEB program woven by weave (commentary, code and strings in the cmtex

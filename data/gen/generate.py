@@ -27,7 +27,9 @@ a build only needs the committed output):
     glyphlist.txt, first);
   * pdfx's XMP metadata encoding l8ucyr-penc.def (command -> character),
     for the letters of T2B, T2C and X2 that the .dfu files lack;
-  * t4enc.def and the slot names of fccoding.mf (jknappen's fc fonts, T4).
+  * t4enc.def and the slot names of fccoding.mf (jknappen's fc fonts, T4);
+  * the velthuis fonts' AFM files (Devanagari), whose glyph names are spelt
+    as Unicode character names (Python's unicodedata).
 
 Usage: data/gen/generate.py [output-directory]   (default: the data/ folder)
 Files written: encodings.par, output.par, letters.par, conversion.par.

@@ -430,14 +430,13 @@ TEST(WovenWeb, GivesCommentaryCodeAndStrings)
 
 // A font that no table covers prints nothing, but not silently: -v names it
 // once on standard error, and the batch mode's JSON record lists it. (The
-// Devanagari font's glyphs are pieces that a preprocessor chose: no table
-// reads them back.)
+// font of the TeXbook's pictures, dangerous bends and the like, has no text.)
 TEST(FontWithoutEncoding, IsReportedOncePerDocument)
 {
-    if (!installed({"dvng10.tfm"}))
-        GTEST_SKIP() << "not installed: dvng10.tfm";
+    if (!installed({"manfnt.tfm"}))
+        GTEST_SKIP() << "not installed: manfnt.tfm";
     std::string dvi = typeset("unencoded", "tex",
-                              plain("\\font\\d=dvng10 at 10pt A{\\d ab} B{\\d c} C"));
+                              plain("\\font\\d=manfnt at 10pt A{\\d ab} B{\\d c} C"));
     run_result quiet = sift(dvi);
     EXPECT_EQ(quiet.rc, 0);
     EXPECT_EQ(quiet.out, "A B C\n\f");
@@ -446,11 +445,11 @@ TEST(FontWithoutEncoding, IsReportedOncePerDocument)
     run_result verbose = sift(dvi, {"-v"});
     EXPECT_EQ(verbose.rc, 0);
     EXPECT_EQ(verbose.out, "A B C\n\f");
-    EXPECT_EQ(verbose.err, "[1]\nFont `dvng10' has no encoding: its characters print nothing\n");
+    EXPECT_EQ(verbose.err, "[1]\nFont `manfnt' has no encoding: its characters print nothing\n");
 
     run_result json = sift(dvi, {"--batch", "--json"});
     EXPECT_EQ(json.rc, 0) << json.err;
-    EXPECT_NE(json.out.find("\"fonts_without_encoding\":[\"dvng10\"]"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"fonts_without_encoding\":[\"manfnt\"]"), std::string::npos) << json.out;
 
     std::string known = typeset("encoded", "tex", plain("A B C"));
     run_result none = sift(known, {"--batch", "--json"});
