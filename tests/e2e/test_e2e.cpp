@@ -258,6 +258,8 @@ struct script_case {
     // A program on PATH that turns the document, written to doc.dn, into
     // doc.tex before LaTeX runs (velthuis' devnag); none when null.
     const char *preprocessor = nullptr;
+    // The text is also checked with --spacing=adaptive.
+    bool adaptive_too = false;
 };
 
 void PrintTo(const script_case &c, std::ostream *os) { *os << c.name; }
@@ -291,6 +293,11 @@ TEST_P(Scripts, GiveTheTypesetText)
     EXPECT_EQ(r.out, std::string(c.expected) + "\n\f");
     // Every font had an encoding.
     EXPECT_EQ(r.err.find("has no encoding"), std::string::npos) << r.err;
+    if (c.adaptive_too) {
+        run_result a = sift(dvi, {"--spacing=adaptive"});
+        EXPECT_EQ(a.rc, 0) << a.err;
+        EXPECT_EQ(a.out, std::string(c.expected) + "\n\f");
+    }
 }
 
 #define CYRILLIC(lang) "\\usepackage[T2A]{fontenc}\\usepackage[utf8]{inputenc}\\usepackage[" lang "]{babel}"
@@ -392,10 +399,12 @@ INSTANTIATE_TEST_SUITE_P(
         // of hindii), the short i set before its cluster (hi, tri, rti), the
         // repha set after its cluster and vowel sign (kiirti, dharma, aardraa,
         // whose d takes ra under it), a and the sign aa (aa), u set before the
-        // stroke of ra under dh (dhruva), the danda.
+        // stroke of ra under dh (dhruva), the danda. The virama, the sign r and
+        // the ra under d are set back under their consonant with no width (the
+        // gap after them is no space).
         script_case{"devanagari", {"devanagari.sty", "dvng10.tfm"}, "\\usepackage{devanagari}",
                     "{\\dn sa.msk.rtam hindii kiirti dharma stri aardraa dhruva pra\"sna|}",
-                    "संस्कृतम् हिन्दी कीर्ति धर्म स्त्रि आर्द्रा ध्रुव प्रश्न।", "devnag"},
+                    "संस्कृतम् हिन्दी कीर्ति धर्म स्त्रि आर्द्रा ध्रुव प्रश्न।", "devnag", true},
         // txfonts name the layouts of their math fonts in schemes of their own.
         script_case{"txfonts", {"txfonts.sty"}, "\\usepackage[T1]{fontenc}\\usepackage{txfonts}",
                     "Text with office and $\\alpha \\le \\beta \\multimap \\gamma$.",
