@@ -1290,7 +1290,9 @@ def deva_slot_symbols(n):
     if n == "imatra":
         return (DEVA_IMATRA,)
     if n == "hyphen":
-        return ("hyphen",)
+        # TeX's hyphen at a line end (devnag's @hyphen): a hyphen typed in
+        # the text is set in the roman font.
+        return ("hyphen.soft",)
     text = deva_text(n)
     if text is None:
         sys.exit("velthuis glyph without a reading: " + n)

@@ -405,6 +405,14 @@ INSTANTIATE_TEST_SUITE_P(
         script_case{"devanagari", {"devanagari.sty", "dvng10.tfm"}, "\\usepackage{devanagari}",
                     "{\\dn sa.msk.rtam hindii kiirti dharma stri aardraa dhruva pra\"sna|}",
                     "संस्कृतम् हिन्दी कीर्ति धर्म स्त्रि आर्द्रा ध्रुव प्रश्न।", "devnag", true},
+        // devnag's @hyphen lets TeX hyphenate Devanagari with the fonts' own
+        // hyphen (a typed hyphen is set in the roman font): at a line end it
+        // goes with the line break, also where the next line starts with the
+        // consonant that the repha after it stands over (siddhi-rbhavati).
+        // The space between the words is a line break.
+        script_case{"devanagari_hyphenated", {"devanagari.sty", "dvng10.tfm"}, "\\usepackage{devanagari}",
+                    "\n@hyphen\n\\parbox{3em}{\\dn granthaarambhe k.rtanamaskaare.naabhii.s.tasiddhirbhavati}",
+                    "ग्रन्थारम्भे\nकृतनमस्कारेणाभीष्टसिद्धिर्भवति", "devnag", true},
         // txfonts name the layouts of their math fonts in schemes of their own.
         script_case{"txfonts", {"txfonts.sty"}, "\\usepackage[T1]{fontenc}\\usepackage{txfonts}",
                     "Text with office and $\\alpha \\le \\beta \\multimap \\gamma$.",
