@@ -1530,9 +1530,10 @@ symbols.update(["lslash", "Lslash", "perthousand", "pertenthousand", "hyphen.cap
 # level passes symbols on to a next level only once it has applied a rule
 # (before that they go to the output); the first level does so at the
 # document's first line break, so the first step back over a consonant with
-# a virama always finds it there, and the next steps find theirs once an
-# earlier repha has made such a step at that level (a cluster of three or
-# more consonants under the document's first repha: kaartsnya).
+# a virama always finds it there, and each further step finds its consonant
+# once an earlier repha has made a step at that level: a repha over three
+# or more consonants (kaartsnya) may stay inside its cluster until the
+# document has had one over as many.
 # A sign set under a consonant before the ra under it (dhruva: dha, the
 # sign u, the stroke of ra) goes after the ra.
 deva_rules = []
