@@ -1291,7 +1291,8 @@ def deva_slot_symbols(n):
         return (DEVA_IMATRA,)
     if n == "hyphen":
         # TeX's hyphen at a line end (devnag's @hyphen): a hyphen typed in
-        # the text is set in the roman font.
+        # the text is set in the roman font (dnmacs' Vedic \~ draws a line
+        # with it, which prints as hyphens).
         return ("hyphen.soft",)
     text = deva_text(n)
     if text is None:
@@ -1542,6 +1543,8 @@ if DEVANAGARI:
                    for n in e[2] if n for s in n})
     deva_char = {s: glyph_unicode(s) for s in deva}
     consonants = [s for s in deva if len(deva_char[s]) == 1 and "\u0915" <= deva_char[s] <= "\u0939"]
+    vowel_letters = [s for s in deva if len(deva_char[s]) == 1 and ("\u0904" <= deva_char[s] <= "\u0914"
+                                                                     or "\u0960" <= deva_char[s] <= "\u0961")]
     signs = [s for s in deva if len(deva_char[s]) == 1 and "\u0900" <= deva_char[s] <= "\u097f"
              and unicodedata.category(deva_char[s]) in ("Mn", "Mc") and deva_char[s] != DEVA_VIRAMA and s != DEVA_IMATRA]
     isign, virama, nukta = deva_symbol("\u093f"), deva_symbol(DEVA_VIRAMA), deva_symbol("\u093c")
@@ -1563,6 +1566,10 @@ if DEVANAGARI:
     # (Two signs, as a nukta and a vowel sign: the last one first.)
     for sign in signs:
         deva_rules.append(([sign, DEVA_REPHA], [DEVA_REPHA, sign]))
+    # Vedic sandhi sets the repha over an independent vowel (bhir .rsibhir: ra
+    # and the vowel r).
+    for v in vowel_letters:
+        deva_rules.append(([v, DEVA_REPHA], [DEVA_REPHA_MOVED, v]))
     for c in consonants:
         deva_rules.append(([c, virama, DEVA_REPHA_MOVED], [DEVA_REPHA_MOVED, c, virama]))
     for c in nukta_consonants:
