@@ -400,11 +400,12 @@ INSTANTIATE_TEST_SUITE_P(
         // repha set after its cluster and vowel sign (kiirti, dharma, aardraa,
         // whose d takes ra under it), a and the sign aa (aa), u set before the
         // stroke of ra under dh (dhruva), the danda. The virama, the sign r and
-        // the ra under d are set back under their consonant with no width (the
-        // gap after them is no space).
+        // the ra under d are set back under their consonant with no width, the
+        // sign e over v in large type by more than a space's move back: no
+        // space after them.
         script_case{"devanagari", {"devanagari.sty", "dvng10.tfm"}, "\\usepackage{devanagari}",
-                    "{\\dn sa.msk.rtam hindii kiirti dharma stri aardraa dhruva pra\"sna|}",
-                    "संस्कृतम् हिन्दी कीर्ति धर्म स्त्रि आर्द्रा ध्रुव प्रश्न।", "devnag", true},
+                    "{\\dn sa.msk.rtam hindii kiirti dharma stri aardraa dhruva pra\"sna| {\\Huge veda}}",
+                    "संस्कृतम् हिन्दी कीर्ति धर्म स्त्रि आर्द्रा ध्रुव प्रश्न। वेद", "devnag", true},
         // devnag's @hyphen lets TeX hyphenate Devanagari with the fonts' own
         // hyphen (a typed hyphen is set in the roman font): at a line end it
         // goes with the line break, also where the next line starts with the
