@@ -255,8 +255,9 @@ VELTHUIS_CONSONANTS = dict(zip(
     ["k", "kh", "g", "gh", '"n', "c", "ch", "j", "jh", "~n", ".t", ".th", ".d", ".dh", ".n", "t", "th", "d",
      "dh", "n", "p", "ph", "b", "bh", "m", "y", "r", "l", "v", '"s', ".s", "s", "h", "L"]))
 VELTHUIS_NUKTA = {"क": "q", "ख": ".kh", "ग": ".g", "ज": "z", "फ": "f", "ड": "R", "ढ": "Rh"}
-VELTHUIS_VOWELS = dict(zip("अआइईउऊऋॠऌएऐओऔ", ["a", "aa", "i", "ii", "u", "uu", ".r", ".rr", ".l", "e", "ai", "o", "au"]))
-VELTHUIS_SIGNS = dict(zip("ािीुूृॄेैोौ", ["aa", "i", "ii", "u", "uu", ".r", ".rr", "e", "ai", "o", "au"]))
+VELTHUIS_VOWELS = dict(zip("अआइईउऊऋॠऌएऐओऔऑ",
+                           ["a", "aa", "i", "ii", "u", "uu", ".r", ".rr", ".l", "e", "ai", "o", "au", "~o"]))
+VELTHUIS_SIGNS = dict(zip("ािीुूृॄेैोौॉॅ", ["aa", "i", "ii", "u", "uu", ".r", ".rr", "e", "ai", "o", "au", "~o", "~a"]))
 VELTHUIS_MARKS = {"ं": ".m", "ँ": "/", "ः": ".h", "ऽ": ".a", "।": "|", "॥": "||", " ": " "}
 
 
