@@ -1272,11 +1272,14 @@ def deva_text(n, in_conjunct=False):
     return None
 
 
+DEVA_NAMES = {t: n for n, t in sorted(G2U.items(), reverse=True) if n.endswith("deva") and len(t) == 1}
+
+
 def deva_symbol(ch):
     """Symbol of one character of a Devanagari text: pdfTeX's glyph name
-    (kadeva, viramadeva ...), else uniXXXX."""
-    names = sorted(n for n, t in G2U.items() if t == ch)
-    return next((n for n in names if n.endswith("deva")), None) or char_name(ch, {})
+    (kadeva, viramadeva ...; the first in order where it has two), else
+    uniXXXX."""
+    return DEVA_NAMES.get(ch) or char_name(ch, {})
 
 
 DEVA_IMATRA = "ivowelsigndeva.pre"       # the short i where the glyph stands, before its cluster
