@@ -17,7 +17,8 @@ LaTeX \\ttfamily (T1). Pages have no page numbers.
 Other scripts and fonts, each with the messages of its own language: Russian,
 Ukrainian and Bulgarian in LaTeX with T2A and the default (LH) fonts, Greek
 with LGR (cbfonts), Vietnamese with T5 (vntex), Latvian and Turkish in LaTeX
-with T1 and in plain TeX (accents built from glyphs); the English and Latin
+with T1 and in plain TeX (accents built from glyphs), Hebrew with cjhebrew,
+Hindi typed in the Velthuis transliteration and set through devnag; the English and Latin
 texts with txfonts, interleaved with symbols of the symbol fonts (latexsym,
 wasysym, stmaryrd, amssymb) or with dingbats and marvosym pictograms, and as
 a WEB program woven by weave (commentary, code and strings in the cmtex
@@ -85,8 +86,9 @@ def locale_text(lang, limit_words=2500):
                 continue
             msg = PRINTF.sub(" ", msg).strip()
             n = len(msg.split())
-            # Whole sentences of ordinary words only.
-            if n < 6 or not re.fullmatch(r"[\w ,.;:!?()'\"«»„“”‘’–-]+", msg):
+            # Whole sentences of ordinary words only (Devanagari's vowel
+            # signs and viramas are marks, which \w does not match).
+            if n < 6 or not re.fullmatch(r"[\w\u0900-\u097f ,.;:!?()'\"«»„“”‘’–-]+", msg):
                 continue
             if sum(c.isdigit() for c in msg) > 0:
                 continue
@@ -241,6 +243,103 @@ def hebrew_islands(reference, body):
 def hebrew_document(body):
     return ("\\documentclass{article}\n\\usepackage{cjhebrew}\n\\pagestyle{empty}\n\\begin{document}\n%s\n"
             "\\end{document}\n" % body)
+
+
+# Devanagari with the velthuis package: runs of Devanagari are typed in the
+# Velthuis transliteration inside {\\dn ...}, which devnag turns into TeX
+# for the velthuis fonts; the text around stays Latin (T1). The
+# transliteration is written here from the characters, independently of
+# wordsift's tables.
+VELTHUIS_CONSONANTS = dict(zip(
+    "कखगघङचछजझञटठडढणतथदधनपफबभमयरलवशषसहळ",
+    ["k", "kh", "g", "gh", '"n', "c", "ch", "j", "jh", "~n", ".t", ".th", ".d", ".dh", ".n", "t", "th", "d",
+     "dh", "n", "p", "ph", "b", "bh", "m", "y", "r", "l", "v", '"s', ".s", "s", "h", "L"]))
+VELTHUIS_NUKTA = {"क": "q", "ख": ".kh", "ग": ".g", "ज": "z", "फ": "f", "ड": "R", "ढ": "Rh"}
+VELTHUIS_VOWELS = dict(zip("अआइईउऊऋॠऌएऐओऔऑ",
+                           ["a", "aa", "i", "ii", "u", "uu", ".r", ".rr", ".l", "e", "ai", "o", "au", "~o"]))
+VELTHUIS_SIGNS = dict(zip("ािीुूृॄेैोौॉॅ", ["aa", "i", "ii", "u", "uu", ".r", ".rr", "e", "ai", "o", "au", "~o", "~a"]))
+VELTHUIS_MARKS = {"ं": ".m", "ँ": "/", "ः": ".h", "ऽ": ".a", "।": "|", "॥": "||", " ": " "}
+
+
+def velthuis(text):
+    """The Velthuis transliteration of a run of Devanagari, or None where it
+    has a character the transliteration here does not write."""
+    chars = unicodedata.normalize("NFD", text)
+    out = []
+    ends_in_vowel = False      # a vowel that a following vowel letter would run into
+    i = 0
+    while i < len(chars):
+        c = chars[i]
+        if c in VELTHUIS_CONSONANTS:
+            nukta = i + 1 < len(chars) and chars[i + 1] == "\u093c"
+            if nukta and c not in VELTHUIS_NUKTA:
+                return None
+            letters = VELTHUIS_NUKTA[c] if nukta else VELTHUIS_CONSONANTS[c]
+            # A dead consonant before h would make an aspirate (k h: kh).
+            if out and out[-1] == "{}dead" and letters[0] == "h":
+                out[-1] = "{}"
+            elif out and out[-1] == "{}dead":
+                out.pop()
+            out.append(letters)
+            i += 2 if nukta else 1
+            following = chars[i] if i < len(chars) else ""
+            if following == "\u094d":
+                out.append("{}dead")
+                i += 1
+                ends_in_vowel = False
+            elif following in VELTHUIS_SIGNS:
+                out.append(VELTHUIS_SIGNS[following])
+                i += 1
+                ends_in_vowel = True
+            else:
+                out.append("a")
+                ends_in_vowel = True
+            continue
+        if out and out[-1] == "{}dead":
+            out.pop()
+        if c in VELTHUIS_VOWELS:
+            out.append(("{}" if ends_in_vowel else "") + VELTHUIS_VOWELS[c])
+            ends_in_vowel = True
+        elif c in VELTHUIS_MARKS:
+            out.append(VELTHUIS_MARKS[c])
+            ends_in_vowel = c not in " |॥"
+        else:
+            return None
+        i += 1
+    if out and out[-1] == "{}dead":
+        out.pop()
+    return "".join(out)
+
+
+def devanagari_char(ch):
+    if "\u0900" <= ch <= "\u097f":
+        return "\x01" + ch + "\x02"
+    return t1_char(ch) if ch.isascii() else None
+
+
+def devanagari_islands(reference, body):
+    """Runs of Devanagari, with the spaces between them, become one {\\dn
+    ...} each; words the transliteration here cannot write are left out."""
+    kept_ref, kept_body = [], []
+    for ref_par, body_par in zip(reference.split("\n\n"), body.split("\n\n")):
+        ref_words, body_words = [], []
+        for ref_word, body_word in zip(ref_par.split(" "), body_par.split(" ")):
+            runs = re.findall("\x01(.)\x02", body_word)
+            if runs and velthuis("".join(runs)) is None:
+                continue
+            ref_words.append(ref_word)
+            body_words.append(body_word)
+        if not ref_words:
+            continue
+        kept_ref.append(" ".join(ref_words))
+        joined = re.sub("\x02( *)\x01", lambda m: m.group(1), " ".join(body_words))
+        kept_body.append(re.sub("\x01([^\x02]*)\x02", lambda m: "{\\dn " + velthuis(m.group(1)) + "}", joined))
+    return "\n\n".join(kept_ref), "\n\n".join(kept_body)
+
+
+def devanagari_document(body):
+    return ("\\documentclass{article}\n\\usepackage[T1]{fontenc}\n\\usepackage{devanagari}\n\\pagestyle{empty}\n"
+            "\\begin{document}\n%s\n\\end{document}\n" % body)
 
 
 def babel_document(encoding, language, needs=()):
@@ -465,6 +564,7 @@ SETUPS = [
     ("LaTeX, T1, Turkish", "latex", script_char("\u00c0", "\u017f"), babel_document("T1", "turkish"), "tr"),
     ("plain TeX, Turkish (OT1)", "tex", plain_char_dotless, plain_document, "tr"),
     ("LaTeX, cjhebrew, Hebrew", "latex", hebrew_char, hebrew_document, "he", hebrew_islands),
+    ("LaTeX, velthuis (devnag), Hindi", "devnag", devanagari_char, devanagari_document, "hi", devanagari_islands),
     ("LaTeX, T1, txfonts", "latex", t1_char, lambda b: latex_document(b, "\\usepackage{txfonts}\n"), None),
     ("LaTeX, T1, symbol fonts", "latex", t1_char, symbol_document, None),
     ("LaTeX, T1, dingbats and marvosym", "latex", t1_char,
@@ -487,7 +587,9 @@ SETUPS = [
 
 def normalise(text):
     text = unicodedata.normalize("NFKC", text)
-    return re.findall(r"[^\W_]+", text)
+    # A Devanagari word keeps its vowel signs and viramas (marks, which \\w
+    # does not match), so that their order counts.
+    return re.findall(r"(?:[^\W_]|[\u0900-\u0963\u0966-\u097f])+", text)
 
 
 def score(reference, output):
@@ -595,6 +697,14 @@ def main():
             with open(os.path.join(d, "doc.tex"), "w", encoding="utf-8") as f:
                 f.write(woven.split("\\inx", 1)[0] + "\\bye\n")
             reference, engine = web_reference(reference), "tex"
+        elif engine == "devnag":
+            if not shutil.which("devnag"):
+                print("%-40s  skipped: devnag is not installed" % label)
+                continue
+            with open(os.path.join(d, "doc.dn"), "w", encoding="utf-8") as f:
+                f.write(document(body))
+            run(["devnag", "doc.dn", "doc.tex"], d)
+            engine = "latex"
         else:
             with open(os.path.join(d, "doc.tex"), "w", encoding="utf-8") as f:
                 f.write(document(body))

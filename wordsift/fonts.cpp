@@ -118,15 +118,19 @@ void font_set::define(std::int32_t k, std::int32_t checksum, std::int32_t scaled
         report_.font_without_encoding(name);
     for (int i = 0; i < 256; i++)
         f->glyphs[i] = e ? glyph_symbols{e->symbols[i], e->lengths[i]} : glyph_symbols{nullptr, 0};
+    // A mark named after the glyph itself is the glyph's own symbols, of
+    // which it is the first (the ra under a Devanagari consonant is a
+    // virama and ra); any other mark stands for a glyph of one symbol.
     for (int i = 0; i < 256; i++) {
-        if (f->glyphs[i].count != 1)
+        if (f->glyphs[i].count == 0)
             continue;
         for (const mark_symbol &m : tables_.mark_symbols) {
-            if (f->glyphs[i].symbols[0] != m.glyph)
+            bool own = m.mark == m.glyph;
+            if (f->glyphs[i].symbols[0] != m.glyph || (f->glyphs[i].count != 1 && !own))
                 continue;
             if (!f->marks)
                 f->marks.reset(new unsigned[256]());
-            f->marks[i] = m.mark | (m.above ? mark_above : 0) | (m.level ? mark_level : 0);
+            f->marks[i] = m.mark | (m.above ? mark_above : 0) | (m.level ? mark_level : 0) | (own ? mark_own : 0);
         }
     }
     // A font of a right-to-left script is set right to left whole: its

@@ -67,8 +67,9 @@ struct font {
     bool adaptive_plain = false;
     // For each code whose glyph can be a mark (parameter_tables::mark_symbols):
     // the mark's symbol, with mark_above set for a mark over the letter
-    // after it and mark_level for one that may stand on its letter's
-    // baseline; else 0. Null when the font has no such code.
+    // after it, mark_level for one that may stand on its letter's baseline
+    // and mark_own for one that is the glyph's own symbols; else 0. Null
+    // when the font has no such code.
     std::unique_ptr<unsigned[]> marks;
     // The symbol of a hyphen TeX put at a line end, when the font's '-' is
     // the hyphen and the tables have one; else 0.
@@ -82,7 +83,11 @@ struct font {
 constexpr unsigned mark_above = 0x80000000u;
 // A mark below that may also stand on the baseline of the glyph it marks.
 constexpr unsigned mark_level = 0x40000000u;
-constexpr unsigned mark_flags = mark_above | mark_level;
+// A mark that is the glyph's own symbols (Devanagari's signs, and the ra
+// under a consonant, which is a virama and ra): they go to the cascade as
+// they are.
+constexpr unsigned mark_own = 0x20000000u;
+constexpr unsigned mark_flags = mark_above | mark_level | mark_own;
 
 // What the font definitions of a document need besides their own operands.
 struct font_settings {

@@ -533,7 +533,10 @@ void spacing::lay_out_page()
         under = nullptr;
         unsigned mark = mark_of(g);
         if (mark && !(mark & mark_above) && before && !line_starts && mark_under(*before, g)) {
-            steps_.feed(mark & ~mark_flags);
+            if (mark & mark_own)
+                feed_glyph_symbols(steps_, *g.f, g.run_len ? g.run_codes()[0] : unsigned(g.code));
+            else
+                steps_.feed(mark & ~mark_flags);
             under = before;
             continue;
         }

@@ -296,7 +296,10 @@ private:
     {
         unsigned mark = f.marks[code];
         if (!(mark & mark_above)) {
-            steps_.feed(mark & ~mark_flags);
+            if (mark & mark_own)
+                feed_glyph_symbols(steps_, f, code);
+            else
+                steps_.feed(mark & ~mark_flags);
             return move ? dvi_add(h, f.width[code]) : h;
         }
         before_glyph(&f, h, v);

@@ -29,7 +29,11 @@ a build only needs the committed output):
     for the letters of T2B, T2C and X2 that the .dfu files lack, then the
     slot comments of fontinst's Cyrillic .etx files where they give a
     letter's Unicode name;
-  * t4enc.def and the slot names of fccoding.mf (jknappen's fc fonts, T4).
+  * t4enc.def and the slot names of fccoding.mf (jknappen's fc fonts, T4);
+  * the velthuis fonts' AFM files (Devanagari), whose glyph names are spelt
+    as Unicode character names (Python's unicodedata);
+  * the drivers of cmextra's METAFONT sources, for the layout of its fonts
+    that carry no coding scheme; the Symbol font's AFM file; eurosym.sty.
 
 Usage: data/gen/generate.py [output-directory]   (default: the data/ folder)
 Files written: encodings.par, output.par, letters.par, conversion.par.
@@ -1288,11 +1292,148 @@ def add_t4_encoding():
 add_t4_encoding()
 
 # --------------------------------------------------------------------------
+# Devanagari (velthuis: the dvng, dvnb, dvnc, dvnn and dvp fonts, all of one
+# layout, coding scheme UNSPECIFIED, so known by name). The AFM files name
+# the glyphs in the package's transliteration, spelt here as Unicode
+# character names: a consonant (ka, tta, ssa, khha ...) is DEVANAGARI LETTER
+# KA ...; half forms are halfka (the consonant and a virama); a conjunct
+# joins its consonants with "_" (k_t_y: ka virama ta virama ya) and a
+# leading "_" makes its half form; a consonant before "r" takes ra under it
+# (kr, tr); "...matra" is a vowel sign; a trailing "." tells a variant
+# apart (ta., ng_kh_y.). Each glyph lists the characters of its text as
+# symbols of their own, so that the conversion rules below move single
+# characters: the glyph of the short i (imatra) is set before its cluster,
+# and the repha (ra over the cluster, written last) after the cluster and its
+# vowel signs; Unicode puts the i after the cluster and the ra first.
+
+DEVA_VIRAMA = "\u094d"
+DEVA_RA = "\u0930"
+# Names that the spelling rules do not give, checked against devnag's output
+# (it sets Velthuis R and Rh, the flapped da and dha, with rra and rrha).
+DEVA_SPECIAL = {
+    "rra": "\u0921\u093c", "rrha": "\u0922\u093c",
+    "ks": "\u0915\u094d\u0937", "ksa": "\u0915\u094d\u0937",
+    "candra": "\u0945",                     # the moon without dot: candra e (taxi: ta and candra)
+    "rmarathi": "\u0930\u094d\u200d",       # Marathi's eyelash ra (devnag's ~r)
+    "subr1": "\u094d\u0930", "subr2": "\u094d\u0930", "rstroke": "\u094d\u0930",  # ra under a consonant
+    "openya": "\u094d\u092f",               # ya after a conjunct that has no half form (s_r openya: srya)
+    "ru": "\u0930\u0941", "ruu": "\u0930\u0942",
+    "dbldanda": "\u0965",
+    "ellipsisdot": "",                      # a raised dot that no macro of the package sets
+}
+DEVA_VOWELS = {"a": "A", "aa": "AA", "i": "I", "ii": "II", "u": "U", "uu": "UU", "e": "E", "ai": "AI",
+               "o": "O", "au": "AU", "rr": "VOCALIC R", "rii": "VOCALIC RR", "ll": "VOCALIC L",
+               "lii": "VOCALIC LL", "ri": "VOCALIC R", "li": "VOCALIC L"}
+
+
+def deva_lookup(name):
+    try:
+        return unicodedata.lookup(name)
+    except KeyError:
+        return None
+
+
+def deva_text(n, in_conjunct=False):
+    """Unicode text (NFD: nukta consonants as consonant and nukta) of a
+    velthuis glyph name, or None; "repha" stands for itself."""
+    n = n.rstrip(".")
+    if n in DEVA_SPECIAL:
+        return DEVA_SPECIAL[n]
+    if n == "repha":
+        return "repha"
+    if n.endswith("anusvara") and n != "anusvara":
+        head = deva_text(n[:-len("anusvara")])
+        return head and head + "\u0902"
+    if n.startswith("half"):
+        head = deva_text(n[4:])
+        return head and head + DEVA_VIRAMA
+    if n.startswith("_"):
+        head = deva_text(n[1:])
+        return head and head + DEVA_VIRAMA
+    if "_" in n:
+        parts = n.split("_")
+        # A conjunct ending in rr carries the vowel sign vocalic r (h_rr).
+        sign = deva_lookup("DEVANAGARI VOWEL SIGN VOCALIC R") if parts[-1] == "rr" else ""
+        texts = [deva_text(p, True) for p in (parts[:-1] if sign else parts)]
+        return None if None in texts else DEVA_VIRAMA.join(texts) + sign
+    if n.endswith("matra") and n[:-5] in DEVA_VOWELS:
+        return deva_lookup("DEVANAGARI VOWEL SIGN " + DEVA_VOWELS[n[:-5]])
+    if n in DEVA_VOWELS and not in_conjunct and n not in ("ri", "li"):
+        return deva_lookup("DEVANAGARI LETTER " + DEVA_VOWELS[n])
+    for candidate in (n, n + "a") if in_conjunct else (n,):
+        u = deva_lookup("DEVANAGARI LETTER " + candidate.upper())
+        if u:
+            return unicodedata.normalize("NFD", u)
+    for form in ("DEVANAGARI SIGN %s", "DEVANAGARI DIGIT %s", "DEVANAGARI %s", "DEVANAGARI %s SIGN"):
+        u = deva_lookup(form % n.upper())
+        if u:
+            return u
+    if len(n) > 1 and n.endswith("r"):
+        head = deva_text(n[:-1], True)
+        return head and head + DEVA_VIRAMA + DEVA_RA
+    return None
+
+
+DEVA_NAMES = {t: n for n, t in sorted(G2U.items(), reverse=True) if n.endswith("deva") and len(t) == 1}
+
+
+def deva_symbol(ch):
+    """Symbol of one character of a Devanagari text: pdfTeX's glyph name
+    (kadeva, viramadeva ...; the first in order where it has two), else
+    uniXXXX."""
+    return DEVA_NAMES.get(ch) or char_name(ch, {})
+
+
+DEVA_IMATRA = "ivowelsigndeva.pre"       # the short i where the glyph stands, before its cluster
+DEVA_REPHA = "repha.deva"                # the repha where the glyph stands, after its cluster
+DEVA_REPHA_MOVED = "repha.deva.moved"    # the repha moved before a consonant of its cluster
+UNICODE_OVERRIDES.update({DEVA_IMATRA: "\u093f", DEVA_REPHA: DEVA_RA + DEVA_VIRAMA,
+                          DEVA_REPHA_MOVED: DEVA_RA + DEVA_VIRAMA})
+
+
+def deva_slot_symbols(n):
+    if n == "imatra":
+        return (DEVA_IMATRA,)
+    if n == "hyphen":
+        # TeX's hyphen at a line end (devnag's @hyphen): a hyphen typed in
+        # the text is set in the roman font (dnmacs' Vedic \~ draws a line
+        # with it, which prints as hyphens).
+        return ("hyphen.soft",)
+    text = deva_text(n)
+    if text is None:
+        sys.exit("velthuis glyph without a reading: " + n)
+    if text.startswith("repha"):
+        return (DEVA_REPHA,) + tuple(deva_symbol(c) for c in text[len("repha"):])
+    if any(0xE000 <= ord(c) <= 0xF8FF for c in text):
+        return None
+    return tuple(deva_symbol(c) for c in text) or None
+
+
+def add_devanagari_encodings():
+    groups = {}
+    for font in fonts_matching(r"dv[np][a-z]*\d+"):
+        path = kpse(font + ".afm")
+        slots = [None] * 256
+        if path:
+            for m in re.finditer(r"C (\d+) ; WX \S+ ; N (\S+) ;", open(path, encoding="latin-1").read()):
+                if int(m.group(1)) < 256:
+                    slots[int(m.group(1))] = deva_slot_symbols(m.group(2))
+        if any(slots):
+            groups.setdefault(tuple(slots), []).append(font)
+    for i, (slots, fonts) in enumerate(sorted(groups.items(), key=lambda g: g[1])):
+        add_encoding("velthuis-%d" % (i + 1), "Devanagari: velthuis fonts (glyph names of their AFM files)",
+                     list(slots), fonts=fonts)
+    return bool(groups)
+
+
+DEVANAGARI = add_devanagari_encodings()
+
+# --------------------------------------------------------------------------
 # Symbols and their texts
 
 symbols = set()
 for _, _, slots, _, _ in ENCODINGS:
-    symbols.update(n for n in slots if n)
+    symbols.update(s for n in slots if n for s in ((n,) if isinstance(n, str) else n))
 
 # Symbols that only conversion rules produce.
 ACCENTS = ["grave", "acute", "circumflex", "tilde", "dieresis", "hungarumlaut", "ring", "caron",
@@ -1481,6 +1622,77 @@ symbols.update(["hyphen.soft"])
 symbols.update(["lslash", "Lslash", "perthousand", "pertenthousand", "hyphen.cap", "hyphen.tt.word",
                 "pagebreak.deferred"])
 
+# Devanagari (velthuis fonts): the glyphs stand in visual order. The short i
+# (DEVA_IMATRA) stands before its cluster, half forms and a full consonant;
+# it moves over each consonant and the virama after it, and stops after the
+# first consonant without one (and its nukta): hi|ndii is imatra ha, then
+# na virama da. The repha stands after its cluster and the cluster's vowel
+# sign (kiirti: ka ii, imatra ta repha; rmaa.m: ma aa repha anusvara): a
+# rule takes it back over the consonant and the sign after it, then over
+# each consonant with a virama before it. A rule holds only the symbols of
+# its left side, and a whole cluster with its sign is too long a choice for
+# that, so each consonant with a virama is one step, and each step happens
+# one level further down the cascade, where the symbol before it waits. A
+# level passes symbols on to a next level only once it has applied a rule
+# (before that they go to the output); the first level does so at the
+# document's first line break, so the first step back over a consonant with
+# a virama always finds it there, and each further step finds its consonant
+# once an earlier repha has made a step at that level: a repha over three
+# or more consonants (kaartsnya) may stay inside its cluster until the
+# document has had one over as many.
+# A sign set under a consonant before the ra under it (dhruva: dha, the
+# sign u, the stroke of ra) goes after the ra.
+deva_rules = []
+if DEVANAGARI:
+    deva = sorted({s for ident, e in ENCODINGS_BY_ID.items() if ident.startswith("velthuis")
+                   for n in e[2] if n for s in n})
+    deva_char = {s: glyph_unicode(s) for s in deva}
+    consonants = [s for s in deva if len(deva_char[s]) == 1 and "\u0915" <= deva_char[s] <= "\u0939"]
+    vowel_letters = [s for s in deva if len(deva_char[s]) == 1 and ("\u0904" <= deva_char[s] <= "\u0914"
+                                                                     or "\u0960" <= deva_char[s] <= "\u0961")]
+    signs = [s for s in deva if len(deva_char[s]) == 1 and "\u0900" <= deva_char[s] <= "\u097f"
+             and unicodedata.category(deva_char[s]) in ("Mn", "Mc") and deva_char[s] != DEVA_VIRAMA and s != DEVA_IMATRA]
+    isign, virama, nukta = deva_symbol("\u093f"), deva_symbol(DEVA_VIRAMA), deva_symbol("\u093c")
+    ra = deva_symbol(DEVA_RA)
+    symbols.add(isign)
+    signs.append(isign)   # the short i, once moved after its cluster
+    # Consonants that some glyph sets with a nukta (qa, za, the flapped da ...).
+    nukta_consonants = sorted({deva_symbol(t[i]) for e in ENCODINGS_BY_ID.values() if e[0].startswith("velthuis")
+                               for n in e[2] if n for t in ["".join(glyph_unicode(x) for x in n)]
+                               for i in range(len(t) - 1) if t[i + 1] == "\u093c"})
+    for c in consonants:
+        deva_rules.append(([DEVA_IMATRA, c], [c, isign]))
+    deva_rules.append(([isign, nukta], [nukta, isign]))
+    deva_rules.append(([isign, virama], [virama, DEVA_IMATRA]))
+    for c in consonants:
+        deva_rules.append(([c, DEVA_REPHA], [DEVA_REPHA_MOVED, c]))
+        for sign in signs:
+            deva_rules.append(([c, sign, DEVA_REPHA], [DEVA_REPHA_MOVED, c, sign]))
+    # (Two signs, as a nukta and a vowel sign: the last one first.)
+    for sign in signs:
+        deva_rules.append(([sign, DEVA_REPHA], [DEVA_REPHA, sign]))
+    # Vedic sandhi sets the repha over an independent vowel (bhir .rsibhir: ra
+    # and the vowel r).
+    for v in vowel_letters:
+        deva_rules.append(([v, DEVA_REPHA], [DEVA_REPHA_MOVED, v]))
+    for c in consonants:
+        deva_rules.append(([c, virama, DEVA_REPHA_MOVED], [DEVA_REPHA_MOVED, c, virama]))
+    for c in nukta_consonants:
+        deva_rules.append(([c, nukta, virama, DEVA_REPHA_MOVED], [DEVA_REPHA_MOVED, c, nukta, virama]))
+    for sign in signs:
+        if glyph_unicode(sign) in ("\u0941", "\u0942", "\u0943", "\u0944", "\u0962", "\u0963"):
+            deva_rules.append(([sign, virama, ra], [virama, ra, sign]))
+    # Independent vowels that the fonts build of two glyphs: a and the sign
+    # aa make aa (o, au likewise), e and the sign e make ai; candra over aa
+    # makes the candra o (devnag's ~o: the sign aa and candra).
+    for first, second, made in (("\u0905", "\u093e", "\u0906"), ("\u0905", "\u094b", "\u0913"),
+                                ("\u0905", "\u094c", "\u0914"), ("\u090f", "\u0947", "\u0910"),
+                                ("\u0906", "\u0945", "\u0911"), ("\u093e", "\u0945", "\u0949")):
+        deva_rules.append(([deva_symbol(first), deva_symbol(second)], [deva_symbol(made)]))
+        symbols.add(deva_symbol(made))
+    symbols.update([DEVA_REPHA_MOVED])
+
+
 LIGATURES = {"ff": ["f", "f"], "fi": ["f", "i"], "fl": ["f", "l"], "ffi": ["f", "f", "i"], "ffl": ["f", "f", "l"],
              "fj": ["f", "j"],
              "f_f": ["f", "f"], "f_i": ["f", "i"], "f_l": ["f", "l"], "f_f_i": ["f", "f", "i"], "f_f_l": ["f", "f", "l"]}
@@ -1607,7 +1819,7 @@ lines = []
 for ident, comment, slots, layouts, fonts in ENCODINGS:
     lines.append("")
     lines.append("% " + comment)
-    entries = ["  (%d %s)" % (c, symlist([n])) for c, n in enumerate(slots) if n]
+    entries = ["  (%d %s)" % (c, symlist([n] if isinstance(n, str) else list(n))) for c, n in enumerate(slots) if n]
     base = "enc-" + ident
     lines.append("(layout %s" % name(base))
     lines.extend(entries)
@@ -1657,7 +1869,10 @@ write("output.par", lines)
 # symbols that letters-only mode must let through (see plain.par).
 # (a letter may carry combining accents: x followed by U+0302 is a letter)
 letters = sorted(n for n, t in texts.items() if t and unicodedata.category(t[0]) in ("Lu", "Ll", "Lt", "Lo")
-                 and all(unicodedata.category(c) in ("Lu", "Ll", "Lt", "Lo", "Mn") for c in t))
+                 and all(unicodedata.category(c) in ("Lu", "Ll", "Lt", "Lo", "Mn") for c in t)
+                 # Devanagari vowel signs are spacing marks (Mc), the eyelash ra ends in a joiner.
+                 or t and all("\u0900" <= c <= "\u097f" and unicodedata.category(c) in ("Lo", "Mn", "Mc")
+                              or c == "\u200d" for c in t))
 # Apostrophes count as letters, so that -l keeps "doesn't" in one piece for a
 # spell checker (which also takes a closing single quote in its stride).
 letters = sorted(letters + ["quoteright", "quotesingle"])
@@ -1673,7 +1888,7 @@ write("letters.par", lines)
 # conversion.par
 # Symbols that begin a rule are not merged into a NONLETTER before them: an
 # accent glyph after a parenthesis must still compose with its letter.
-rule_starts = {i[0] for i, _ in compose_rules + ligature_rules} | {"hyphen", "hyphen.cap", "hyphen.tt", "hyphen.soft",
+rule_starts = {i[0] for i, _ in compose_rules + ligature_rules + deva_rules} | {"hyphen", "hyphen.cap", "hyphen.tt", "hyphen.soft",
                                                                    "hyphen.tt.word", "pagebreak.deferred"}
 non_letters = sorted(n for n in texts if n not in letters and n not in rule_starts)
 upper = sorted(n for n in letters if len(texts[n]) == 1 and texts[n].isupper() and ord(texts[n]) < 0x250)
@@ -1706,7 +1921,11 @@ lines = ["% Conversion tables: raw rewrites nothing; hyphens composes letters an
          "  % An accent glyph before a letter (the cedilla and ogonek after most",
          "  % letters) makes the accented letter; the stroke of OT1 makes l-slash;",
          "  % a percent sign with extra zeros makes the per-mille signs.",
-         ] + rule_lines(compose_rules) + [
+         ] + rule_lines(compose_rules) + ([
+         "  % Devanagari: the short i moves after its cluster, the repha before it",
+         "  % (one step per rule, see data/gen/generate.py); two glyphs that make an",
+         "  % independent vowel make it.",
+         ] + rule_lines(deva_rules) if deva_rules else []) + [
          ")",
          "",
          "(conversion DEFAULT hyphens",

@@ -29,6 +29,21 @@ std::string typeset(const std::string &name, const std::string &engine, const st
     return dir + "/doc.dvi";
 }
 
+// Typesets source with LaTeX after preprocessor has turned it (as doc.dn)
+// into doc.tex; returns the path of the DVI file.
+std::string typeset_preprocessed(const std::string &name, const std::string &preprocessor, const std::string &source)
+{
+    std::string dir = scratch_dir("e2e_" + name);
+    write_file(dir + "/doc.dn", source);
+    run_options opt;
+    opt.cwd = dir;
+    run_result pre = run_command({program_path(preprocessor), "doc.dn", "doc.tex"}, opt);
+    EXPECT_EQ(pre.rc, 0) << preprocessor << " failed on " << name << ":\n" << pre.out << pre.err;
+    run_result r = run_command({program_path("latex"), "-interaction=nonstopmode", "-halt-on-error", "doc.tex"}, opt);
+    EXPECT_EQ(r.rc, 0) << "latex failed on " << name << ":\n" << r.out;
+    return dir + "/doc.dvi";
+}
+
 // A plain TeX document: no indentation, no page numbers.
 std::string plain(const std::string &body)
 {
@@ -247,6 +262,11 @@ struct script_case {
     const char *preamble;
     const char *body;
     const char *expected;
+    // A program on PATH that turns the document, written to doc.dn, into
+    // doc.tex before LaTeX runs (velthuis' devnag); none when null.
+    const char *preprocessor = nullptr;
+    // The text is also checked with --spacing=adaptive.
+    bool adaptive_too = false;
 };
 
 void PrintTo(const script_case &c, std::ostream *os) { *os << c.name; }
@@ -271,14 +291,20 @@ class Scripts : public ::testing::TestWithParam<script_case> {};
 TEST_P(Scripts, GiveTheTypesetText)
 {
     const script_case &c = GetParam();
-    if (!installed(c.needs))
+    if (!installed(c.needs) || (c.preprocessor && program_path(c.preprocessor) == c.preprocessor))
         GTEST_SKIP() << "not installed: one of the packages of " << c.name;
-    std::string dvi = typeset(c.name, "latex", latex(c.preamble, c.body));
+    std::string dvi = c.preprocessor ? typeset_preprocessed(c.name, c.preprocessor, latex(c.preamble, c.body))
+                                     : typeset(c.name, "latex", latex(c.preamble, c.body));
     run_result r = sift(dvi, {"-v"});
     EXPECT_EQ(r.rc, 0) << r.err;
     EXPECT_EQ(r.out, std::string(c.expected) + "\n\f");
     // Every font had an encoding.
     EXPECT_EQ(r.err.find("has no encoding"), std::string::npos) << r.err;
+    if (c.adaptive_too) {
+        run_result a = sift(dvi, {"--spacing=adaptive"});
+        EXPECT_EQ(a.rc, 0) << a.err;
+        EXPECT_EQ(a.out, std::string(c.expected) + "\n\f");
+    }
 }
 
 #define CYRILLIC(lang) "\\usepackage[T2A]{fontenc}\\usepackage[utf8]{inputenc}\\usepackage[" lang "]{babel}"
@@ -383,6 +409,26 @@ INSTANTIATE_TEST_SUITE_P(
         script_case{"ethiopic", {"etha10.tfm", "ethb10.tfm"}, "\\font\\etha=etha10 \\font\\ethb=ethb10",
                     "{\\etha\\char152\\char137\\char109\\ \\char65\\char134\\char109\\char126\\ }{\\ethb\\char128}",
                     "ሰላም ዓለም። አ"},
+        // Devanagari in the velthuis fonts, typed in the Velthuis transliteration
+        // and set by devnag: conjuncts (sk, pr, "sn), half forms (s of stri, n
+        // of hindii), the short i set before its cluster (hi, tri, rti), the
+        // repha set after its cluster and vowel sign (kiirti, dharma, aardraa,
+        // whose d takes ra under it), a and the sign aa (aa), u set before the
+        // stroke of ra under dh (dhruva), the danda. The virama, the sign r and
+        // the ra under d are set back under their consonant with no width, the
+        // sign e over v in large type by more than a space's move back: no
+        // space after them.
+        script_case{"devanagari", {"devanagari.sty", "dvng10.tfm"}, "\\usepackage{devanagari}",
+                    "{\\dn sa.msk.rtam hindii kiirti dharma stri aardraa dhruva pra\"sna| {\\Huge veda}}",
+                    "संस्कृतम् हिन्दी कीर्ति धर्म स्त्रि आर्द्रा ध्रुव प्रश्न। वेद", "devnag", true},
+        // devnag's @hyphen lets TeX hyphenate Devanagari with the fonts' own
+        // hyphen (a typed hyphen is set in the roman font): at a line end it
+        // goes with the line break, also where the next line starts with the
+        // consonant that the repha after it stands over (siddhi-rbhavati).
+        // The space between the words is a line break.
+        script_case{"devanagari_hyphenated", {"devanagari.sty", "dvng10.tfm"}, "\\usepackage{devanagari}",
+                    "\n@hyphen\n\\parbox{3em}{\\dn granthaarambhe k.rtanamaskaare.naabhii.s.tasiddhirbhavati}",
+                    "ग्रन्थारम्भे\nकृतनमस्कारेणाभीष्टसिद्धिर्भवति", "devnag", true},
         // txfonts name the layouts of their math fonts in schemes of their own.
         script_case{"txfonts", {"txfonts.sty"}, "\\usepackage[T1]{fontenc}\\usepackage{txfonts}",
                     "Text with office and $\\alpha \\le \\beta \\multimap \\gamma$.",
@@ -417,14 +463,13 @@ TEST(WovenWeb, GivesCommentaryCodeAndStrings)
 
 // A font that no table covers prints nothing, but not silently: -v names it
 // once on standard error, and the batch mode's JSON record lists it. (The
-// Devanagari font's glyphs are pieces that a preprocessor chose: no table
-// reads them back.)
+// font of the TeXbook's pictures, dangerous bends and the like, has no text.)
 TEST(FontWithoutEncoding, IsReportedOncePerDocument)
 {
-    if (!installed({"dvng10.tfm"}))
-        GTEST_SKIP() << "not installed: dvng10.tfm";
+    if (!installed({"manfnt.tfm"}))
+        GTEST_SKIP() << "not installed: manfnt.tfm";
     std::string dvi = typeset("unencoded", "tex",
-                              plain("\\font\\d=dvng10 at 10pt A{\\d ab} B{\\d c} C"));
+                              plain("\\font\\d=manfnt at 10pt A{\\d ab} B{\\d c} C"));
     run_result quiet = sift(dvi);
     EXPECT_EQ(quiet.rc, 0);
     EXPECT_EQ(quiet.out, "A B C\n\f");
@@ -433,11 +478,11 @@ TEST(FontWithoutEncoding, IsReportedOncePerDocument)
     run_result verbose = sift(dvi, {"-v"});
     EXPECT_EQ(verbose.rc, 0);
     EXPECT_EQ(verbose.out, "A B C\n\f");
-    EXPECT_EQ(verbose.err, "[1]\nFont `dvng10' has no encoding: its characters print nothing\n");
+    EXPECT_EQ(verbose.err, "[1]\nFont `manfnt' has no encoding: its characters print nothing\n");
 
     run_result json = sift(dvi, {"--batch", "--json"});
     EXPECT_EQ(json.rc, 0) << json.err;
-    EXPECT_NE(json.out.find("\"fonts_without_encoding\":[\"dvng10\"]"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"fonts_without_encoding\":[\"manfnt\"]"), std::string::npos) << json.out;
 
     std::string known = typeset("encoded", "tex", plain("A B C"));
     run_result none = sift(known, {"--batch", "--json"});
