@@ -684,10 +684,10 @@ def main():
             reference, body = setup[5](reference, body)
         d = os.path.join(work, "setup%d" % si)
         os.makedirs(d, exist_ok=True)
+        if engine in ("weave", "devnag") and not shutil.which(engine):
+            print("%-40s  skipped: %s is not installed" % (label, engine))
+            continue
         if engine == "weave":
-            if not shutil.which("weave"):
-                print("%-40s  skipped: weave is not installed" % label)
-                continue
             with open(os.path.join(d, "doc.web"), "w", encoding="utf-8") as f:
                 f.write(document(body))
             run(["weave", "doc.web"], d)
@@ -698,9 +698,6 @@ def main():
                 f.write(woven.split("\\inx", 1)[0] + "\\bye\n")
             reference, engine = web_reference(reference), "tex"
         elif engine == "devnag":
-            if not shutil.which("devnag"):
-                print("%-40s  skipped: devnag is not installed" % label)
-                continue
             with open(os.path.join(d, "doc.dn"), "w", encoding="utf-8") as f:
                 f.write(document(body))
             run(["devnag", "doc.dn", "doc.tex"], d)
