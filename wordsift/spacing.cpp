@@ -446,25 +446,26 @@ bool spacing::find_lines()
     return first_breaks;
 }
 
-// The short path of lay_out_page: the glyphs from i on, up to last (not
-// included: the last glyph of a line goes the long way), that are plain
-// (see held_plain) and follow one of their font on its baseline. Then only
-// the gap decides, as it does on the long path: measured to the letter
-// under an accent, if the glyph is one; set back into the glyph before (a
-// kern), a space only when set back far, or to before that glyph, and that
-// glyph is no accent over this one. Returns the first glyph not handed on.
-// (Glyphs of a right-to-left font are never plain, so that no run of them
-// can be pending here.)
-std::size_t spacing::lay_out_plain(std::size_t i, std::size_t last)
+// The short path of lay_out_page: the glyphs from i on, up to line_end
+// (where the next line starts), that are plain (see held_plain) and follow
+// one of their font on its baseline. Then only the gap decides, as it does
+// on the long path: measured to the letter under an accent, if the glyph is
+// one; set back into the glyph before (a kern), a space only when set back
+// far, or to before that glyph, and that glyph is no accent over this one.
+// (A plain glyph holds no hyphen, so that a line's last one needs no more.)
+// Returns the first glyph not handed on. (Glyphs of a right-to-left font are
+// never plain, so that no run of them can be pending here.)
+std::size_t spacing::lay_out_plain(std::size_t i, std::size_t line_end)
 {
     const held_glyph *const held = held_.get();
-    for (; i < last; i++) {
+    for (; i < line_end; i++) {
         const held_glyph &g = held[i], &p = held[i - 1];
         if (!(g.kind & held_plain) || p.f != g.f || p.v != g.v)
             break;
         const font &f = *g.f;
-        const held_glyph &next = held[i + 1];
-        std::int64_t start = next.h < g.h && accent_over(g, next) ? next.h : g.h;
+        std::int64_t start = g.h;
+        if (i + 1 < line_end && held[i + 1].h < g.h && accent_over(g, held[i + 1]))
+            start = held[i + 1].h;
         std::int64_t dh = start - p.end_h;
         // Worked out without branches: whether a glyph is kerned back is
         // as good as random.
@@ -513,8 +514,11 @@ void spacing::lay_out_page()
     // origins.
     const bool short_path = !track_origins_;
     for (std::size_t i = 0; i < n; i++) {
-        if (short_path && i + 1 < next_start && !under && !margin)
-            i = lay_out_plain(i, next_start - 1);
+        if (short_path && i < next_start && !under && !margin) {
+            i = lay_out_plain(i, next_start);
+            if (i == n)
+                break;
+        }
         const held_glyph &g = held[i];
         unsigned symbol = no_symbol;
         bool line_starts = i == next_start;

@@ -343,7 +343,7 @@ private:
     static constexpr std::size_t rtl_limit = 1 << 12;
 
     void lay_out_page();
-    std::size_t lay_out_plain(std::size_t i, std::size_t last);
+    std::size_t lay_out_plain(std::size_t i, std::size_t line_end);
     __attribute__((noinline)) bool find_lines();
     // A page of more than held_limit glyphs (or runs) is laid out in parts
     // of that many, so that memory stays bounded whatever a DVI file holds
