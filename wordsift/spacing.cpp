@@ -59,10 +59,8 @@ void spacing::page_start(const std::int32_t counts[10], std::int32_t h, std::int
 
 void spacing::page_end()
 {
-    if (rtl_pending_)
-        flush_right_to_left();
+    salvage();
     if (mode_ == spacing_mode::adaptive) {
-        lay_out_page();
         page_split_ = false;
         // The page's end is not part of its footer.
         origin_.breaks &= ~unsigned(break_margin);
@@ -115,6 +113,9 @@ void spacing::flush_right_to_left()
     rtl_.clear();
 }
 
+// What the spacing stage holds goes on to the cascade: a right-to-left run,
+// the adaptive mode's page so far. Also at each page's end and at the end
+// of the document.
 void spacing::salvage()
 {
     if (rtl_pending_)
@@ -131,10 +132,7 @@ void spacing::lay_out_part()
 
 void spacing::end_of_document()
 {
-    if (rtl_pending_)
-        flush_right_to_left();
-    if (mode_ == spacing_mode::adaptive)
-        lay_out_page();
+    salvage();
     steps_.end_of_input();
 }
 
@@ -185,10 +183,12 @@ bool overlaps(const held_glyph &a, const held_glyph &b)
 // then moves back to set the letter under it, so that the middle of the
 // accent lies over the letter, at the letter's baseline or, over a capital,
 // a little higher.
-bool accent_over(const held_glyph &a, const held_glyph &b)
+// (Worked out without branches: on the layout's short path whether a
+// glyph is kerned back into the one before is as good as random.)
+__attribute__((always_inline)) inline bool accent_over(const held_glyph &a, const held_glyph &b)
 {
     std::int64_t middle = (std::int64_t(a.h) + a.end_h) / 2;
-    return b.h < a.end_h && middle >= b.h && middle <= b.end_h && distance(a.v, b.v) * 2 < vert_space_of(b);
+    return (b.h < a.end_h) & (middle >= b.h) & (middle <= b.end_h) & (distance(a.v, b.v) * 2 < vert_space_of(b));
 }
 
 // Where the glyph held[i] begins as far as spaces go: at the letter under
@@ -297,7 +297,7 @@ unsigned code_count(const held_glyph &g)
 
 } // namespace
 
-void spacing::feed_held(const held_glyph &g, unsigned mark)
+__attribute__((always_inline)) inline void spacing::feed_held(const held_glyph &g, unsigned mark)
 {
     if (g.run_len > 0 && !mark) {
         runs_.set(*g.f, run_of(g), g.h);
@@ -462,24 +462,13 @@ std::size_t spacing::lay_out_plain(std::size_t i, std::size_t line_end)
         const held_glyph &g = held[i], &p = held[i - 1];
         if (!(g.kind & held_plain) || p.f != g.f || p.v != g.v)
             break;
-        const font &f = *g.f;
-        std::int64_t start = g.h;
-        if (i + 1 < line_end && held[i + 1].h < g.h && accent_over(g, held[i + 1]))
-            start = held[i + 1].h;
-        std::int64_t dh = start - p.end_h;
-        // Worked out without branches: whether a glyph is kerned back is
-        // as good as random.
+        std::int64_t dh = word_start(held, i, i + 1 < line_end) - p.end_h;
+        // Without branches, as a kern back is as good as random.
         bool kerned = g.h < p.end_h;
-        bool far_back = (dh <= -std::int64_t(f.back_space)) | (g.h < p.h);
-        std::int64_t middle = (std::int64_t(p.h) + p.end_h) / 2;
-        bool accent_over_this = kerned & (middle >= g.h) & (middle <= g.end_h) & (f.vert_space > 0);
-        bool space = ((dh >= f.adaptive->tight_space) | (kerned & far_back)) & !accent_over_this;
-        if (space)
+        bool far_back = (dh <= -std::int64_t(g.f->back_space)) | (g.h < p.h);
+        if (((dh >= g.f->adaptive->tight_space) | (kerned & far_back)) & !accent_over(p, g))
             steps_.feed(sym_wordspace);
-        if (g.run_len > 0)
-            runs_.set(f, run_of(g), g.h);
-        else
-            feed_glyph_symbols(steps_, f, unsigned(g.code));
+        feed_held(g);
     }
     return i;
 }
@@ -537,10 +526,7 @@ void spacing::lay_out_page()
         under = nullptr;
         unsigned mark = mark_of(g);
         if (mark && !(mark & mark_above) && before && !line_starts && mark_under(*before, g)) {
-            if (mark & mark_own)
-                feed_glyph_symbols(steps_, *g.f, g.run_len ? g.run_codes()[0] : unsigned(g.code));
-            else
-                steps_.feed(mark & ~mark_flags);
+            feed_mark(*g.f, g.run_len ? g.run_codes()[0] : unsigned(g.code), mark);
             under = before;
             continue;
         }

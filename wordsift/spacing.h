@@ -106,6 +106,16 @@ public:
         return h;
     }
 
+    // held_hyphen for glyphs of font f that hold a hyphen, else held_plain
+    // when they are plain (see held_plain); single: the code of a glyph on
+    // its own, which may be a mark, or -1 for a run of more.
+    static std::uint8_t text_kind(const font &f, int single, bool hyphen)
+    {
+        if (hyphen)
+            return held_hyphen;
+        return f.adaptive_plain && !(single >= 0 && f.marks && f.marks[single]) ? held_plain : 0;
+    }
+
     // Whether runs of set_char codes may go to glyph_run (in a font whose
     // glyphs join quietly): runs are remembered.
     bool takes_runs() const { return runs_.enabled(); }
@@ -143,10 +153,7 @@ public:
         std::int32_t width = 0;
         if (f && n >= 0 && n <= 255) {
             width = f->width[n];
-            if (n == hyphen_code)
-                kind = held_hyphen;
-            else if (f->adaptive_plain && !(f->marks && f->marks[n]))
-                kind = held_plain;
+            kind = text_kind(*f, n, n == hyphen_code);
             if (f->adaptive && f->adaptive->baseline_drop[n] != 0)
                 kind |= held_hangs;
         }
@@ -166,12 +173,7 @@ public:
         g.moved = true;
         g.run_words[0] = r.lo;
         g.run_words[1] = r.hi;
-        std::uint8_t kind = f.adaptive_plain ? held_plain : 0;
-        if (r.len == 1 && f.marks && f.marks[r.codes[0]])
-            kind = 0;
-        if (run_holds(r, hyphen_code))
-            kind = held_hyphen;
-        g.kind = kind;
+        g.kind = text_kind(f, r.len == 1 ? r.codes[0] : -1, run_holds(r, hyphen_code));
         g.end_h = dvi_add(h, run_width(f, r));
         return g.end_h;
     }
@@ -296,16 +298,21 @@ private:
     {
         unsigned mark = f.marks[code];
         if (!(mark & mark_above)) {
-            if (mark & mark_own)
-                feed_glyph_symbols(steps_, f, code);
-            else
-                steps_.feed(mark & ~mark_flags);
+            feed_mark(f, code, mark);
             return move ? dvi_add(h, f.width[code]) : h;
         }
         before_glyph(&f, h, v);
         tell_placed(move ? f.width[code] : 0);
-        steps_.feed(mark & ~mark_flags);
+        feed_mark(f, code, mark);
         return set_after(f, code, h, v, move);
+    }
+    // The symbols of mark (see font::marks) that code of font f stands for.
+    void feed_mark(const font &f, unsigned code, unsigned mark)
+    {
+        if (mark & mark_own)
+            feed_glyph_symbols(steps_, f, code);
+        else
+            steps_.feed(mark & ~mark_flags);
     }
     // Code of font f, set at (h, v), is the glyph before the next one;
     // returns h after it.

@@ -895,10 +895,10 @@ if kpse("ot6enc.def"):
                  fonts=fonts_in_directory("public/armenian"))
 
 
-def afm_slots(font, renames=None):
+def afm_slots(font, renames=None, slots_below=128):
     """Slots of a font's AFM file; names without a Unicode text are tried as
     math commands (wasy, stmaryrd and txfonts name their glyphs so)."""
-    slots = read_afm_encoding(font)
+    slots = read_afm_encoding(font, slots_below)
     if not slots:
         return None
     known = unicode_names()
@@ -951,7 +951,7 @@ for family, pattern, comment in (("wasy10", r"wasy(b|sl)?\d+", "wasy symbols"),
 # The Symbol font (Adobe's and URW's, upright and slanted: pifont's psy,
 # mathptmx's slanted Greek), whose AFM names its glyphs with the glyph
 # list's names.
-symbol_slots = [n if n and glyph_unicode(n) else None for n in read_afm_encoding("usyr", 256) or []]
+symbol_slots = afm_slots("usyr", slots_below=256)
 if symbol_slots:
     add_encoding("Symbol", "the Symbol font (glyph names of the font's AFM file)", symbol_slots,
                  fonts=fonts_matching(r"[pum]syro?"))
