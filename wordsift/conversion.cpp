@@ -34,9 +34,10 @@ conversion::conversion(std::shared_ptr<const parameter_tables> tables, const con
       runs_(steps_, out_, out_.plain() && options.learn_steps, kept ? &kept->runs : nullptr),
       fonts_(*tables_, search, report_, font_settings_of(options), kept ? kept->fonts : own_font_ids_),
       layout_(steps_, runs_, page_, origin_, sink.wants_origins() ? &sink : nullptr, report_, options.verbose,
-              options.spacing),
+              options.spacing, options.layout_thread),
       deadline_(options.deadline)
 {
+    report_.layout = &layout_;
 }
 
 namespace {

@@ -41,6 +41,11 @@ struct conversion_options {
     // goes through the levels, which is slower and is what the learnt steps
     // are checked against.
     bool learn_steps = true;
+    // In the adaptive spacing, pages are laid out on a second thread while
+    // the DVI file is read on (for plain text, without -v): for one
+    // document on a machine with a core to spare, not for a batch, whose
+    // documents use the cores already.
+    bool layout_thread = false;
     // The conversion stops with exit code 9 ("Time limit reached") once this
     // time has passed; it is looked at each time the reader takes a block of
     // the DVI file. The default is no limit.
@@ -97,6 +102,7 @@ private:
         flushing_reporter(text_output &out, reporter &inner) : out_(out), inner_(inner) {}
         void warning(const std::string &message) override
         {
+            catch_up();
             try {
                 out_.flush();
             } catch (const sift::fatal_error &) {
@@ -104,9 +110,21 @@ private:
             inner_.warning(message);
         }
         void page_started(const std::string &number) override { inner_.page_started(number); }
-        void font_without_encoding(const std::string &name) override { inner_.font_without_encoding(name); }
+        void font_without_encoding(const std::string &name) override
+        {
+            catch_up();
+            inner_.font_without_encoding(name);
+        }
+        // The layout whose thread writes text, if any.
+        spacing *layout = nullptr;
 
     private:
+        // The text of the pages read before comes first.
+        void catch_up()
+        {
+            if (layout)
+                layout->catch_up();
+        }
         text_output &out_;
         reporter &inner_;
     };

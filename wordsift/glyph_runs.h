@@ -111,11 +111,10 @@ inline bool run_holds(const glyph_run &r, unsigned char b)
 // run to the next, a branch that the processor mostly mispredicts.
 inline std::int32_t run_width(const font &f, const glyph_run &r)
 {
+    // Added as a tree: the eight look-ups do not wait for one another.
     auto word_width = [&f](std::uint64_t w) {
-        std::uint32_t sum = 0;
-        for (unsigned k = 0; k < 8; k++)
-            sum += std::uint32_t(f.width[(w >> (8 * k)) & 0xFF]);
-        return sum;
+        auto at = [&f, w](unsigned k) { return std::uint32_t(f.width[(w >> (8 * k)) & 0xFF]); };
+        return ((at(0) + at(1)) + (at(2) + at(3))) + ((at(4) + at(5)) + (at(6) + at(7)));
     };
     std::uint32_t sum = word_width(r.lo);
     unsigned bytes = 8;

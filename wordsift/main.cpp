@@ -572,6 +572,7 @@ int main(int argc, char **argv)
             auto tables = load_parameter_file(*search, cl.parameter_file, std::getenv("ZELMARDIR"),
                                               cl.options.output_name, cl.options.conversion_name);
             conversion_options options = cl.options;
+            options.layout_thread = std::thread::hardware_concurrency() > 1;
             if (cl.by_lines()) {
                 if (cl.written.source_lines || cl.json || cl.written.spell) {
                     std::string warning;

@@ -20,12 +20,25 @@ std::string page_number_text(const std::int32_t counts[10])
 }
 
 spacing::spacing(learnt_steps &steps, glyph_runs &runs, page_state &page, text_origin &origin,
-                 text_sink *origin_sink, reporter &report, bool verbose, spacing_mode mode)
+                 text_sink *origin_sink, reporter &report, bool verbose, spacing_mode mode, bool layout_thread)
     : track_origins_(origin_sink != nullptr), origin_sink_(origin_sink), steps_(steps), runs_(runs), page_(page),
       origin_(origin), report_(report), verbose_(verbose), mode_(mode)
 {
-    if (mode_ == spacing_mode::adaptive)
-        held_.reset(new held_glyph[held_limit]);
+    if (mode_ != spacing_mode::adaptive)
+        return;
+    // The pages read ahead hold at most a few times held_limit glyphs, so
+    // that memory stays bounded.
+    if (layout_thread && !track_origins_ && !verbose_)
+        worker_.reset(new ordered_worker<held_batch>([this](held_batch &b) { lay_out_batch(b); }, 4 * held_limit));
+    reading_.glyphs = filling()->glyphs.get();
+}
+
+held_batch *spacing::filling()
+{
+    held_batch *b = worker_ ? &worker_->filling() : &own_batch_;
+    if (!b->glyphs)
+        b->glyphs.reset(new held_glyph[held_limit]);
+    return b;
 }
 
 void spacing::note_origin(const font *f, std::int32_t h, std::int32_t v, unsigned symbol)
@@ -44,29 +57,99 @@ void spacing::note_origin(const font *f, std::int32_t h, std::int32_t v, unsigne
 
 void spacing::page_start(const std::int32_t counts[10], std::int32_t h, std::int32_t v)
 {
-    page_.record.index++;
-    floor_ = 0;
-    page_.record.h_at_start = h;
-    page_.record.v_at_start = v;
+    reading_.floor = 0;
+    page_opening o;
     for (int i = 0; i < 10; i++)
-        page_.record.counts[i] = counts[i];
+        o.counts[i] = counts[i];
+    o.h = h;
+    o.v = v;
+    // The layout thread opens the page when it comes to it: the page
+    // before may still be being written.
+    if (worker_)
+        filling()->openings.push_back(o);
+    else
+        open_page(o);
+}
+
+void spacing::open_page(const page_opening &o)
+{
+    page_.record.index++;
+    page_.record.h_at_start = o.h;
+    page_.record.v_at_start = o.v;
+    for (int i = 0; i < 10; i++)
+        page_.record.counts[i] = o.counts[i];
     origin_.page = &page_.record;
 
-    page_.number = page_number_text(counts);
+    page_.number = page_number_text(o.counts);
     if (verbose_)
         report_.page_started(page_.number);
 }
 
 void spacing::page_end()
 {
-    salvage();
     if (mode_ == spacing_mode::adaptive) {
+        hand_over(batch_end::page);
+        return;
+    }
+    salvage();
+    pending_breaks_ |= break_page;
+    steps_.feed(sym_newpage);
+}
+
+void spacing::hand_over(batch_end end)
+{
+    held_batch *b = filling();
+    b->count = reading_.count;
+    b->end = end;
+    reading_.count = 0;
+    if (b->count > 0)
+        find_lines(*b);
+    if (worker_) {
+        worker_->hand_over(b->count);
+        reading_.glyphs = filling()->glyphs.get();
+        return;
+    }
+    // Where the layout fails on the way, held_count_ keeps the glyphs for
+    // salvage.
+    lay_out_batch(*b);
+    reading_.glyphs = filling()->glyphs.get();
+}
+
+// The layout takes over batch b's glyphs and lines (and gives it its last
+// lines' vectors, to be filled again).
+void spacing::take_lines(held_batch &b)
+{
+    held_ = b.glyphs.get();
+    held_count_ = b.count;
+    baseline_.swap(b.baseline);
+    line_start_.swap(b.line_start);
+    first_breaks_ = b.first_breaks;
+}
+
+void spacing::lay_out_batch(held_batch &b)
+{
+    for (const page_opening &o : b.openings)
+        open_page(o);
+    take_lines(b);
+    switch (b.end) {
+    case batch_end::part:
+        page_split_ = true;
+        lay_out_page();
+        break;
+    case batch_end::page:
+        lay_out_page();
         page_split_ = false;
         // The page's end is not part of its footer.
         origin_.breaks &= ~unsigned(break_margin);
+        pending_breaks_ |= break_page;
+        steps_.feed(sym_newpage);
+        break;
+    case batch_end::document:
+        lay_out_page();
+        steps_.end_of_input();
+        break;
     }
-    pending_breaks_ |= break_page;
-    steps_.feed(sym_newpage);
+    b.clear();
 }
 
 void spacing::hold_right_to_left(const font &f, unsigned code, std::int32_t h, std::int32_t v, bool move,
@@ -115,23 +198,44 @@ void spacing::flush_right_to_left()
 
 // What the spacing stage holds goes on to the cascade: a right-to-left run,
 // the adaptive mode's page so far. Also at each page's end and at the end
-// of the document.
+// of the document in the classic mode.
 void spacing::salvage()
 {
-    if (rtl_pending_)
-        flush_right_to_left();
-    if (mode_ == spacing_mode::adaptive)
-        lay_out_page();
-}
-
-void spacing::lay_out_part()
-{
-    page_split_ = true;
+    if (mode_ != spacing_mode::adaptive) {
+        if (rtl_pending_)
+            flush_right_to_left();
+        return;
+    }
+    if (worker_) {
+        // The pages handed over come first; after a failure of the layout
+        // the text ends where it failed.
+        worker_->drain();
+        if (worker_->failed())
+            return;
+    }
+    held_batch *b = filling();
+    for (const page_opening &o : b->openings)
+        open_page(o);
+    b->openings.clear();
+    // The glyphs read since the last batch, or else those of a layout that
+    // failed on the way (none once one is done).
+    if (reading_.count > 0) {
+        b->count = reading_.count;
+        reading_.count = 0;
+        find_lines(*b);
+        take_lines(*b);
+    }
     lay_out_page();
 }
 
 void spacing::end_of_document()
 {
+    if (mode_ == spacing_mode::adaptive) {
+        hand_over(batch_end::document);
+        if (worker_)
+            worker_->finish();
+        return;
+    }
     salvage();
     steps_.end_of_input();
 }
@@ -357,28 +461,30 @@ std::size_t stay_on_line(const held_glyph *held, std::int32_t *baseline, std::si
 // the baseline after it. A move back of 0.9 quad (as in the classic mode),
 // or to before the glyph before, is a word space.
 //
-// find_lines: the held glyphs' lines (line_start_) and baselines (baseline_), and the
-// vertical threshold of the last line (carried_.limit). Returns whether the
-// page's first glyph starts a line, as against the last line of the page
-// before (or the top of the first page). A function of its own, so that
-// the compiler keeps the registers of each pass for that pass.
-bool spacing::find_lines()
+// find_lines: the lines of batch b's glyphs (line_start) and their
+// baselines (baseline), and whether its first glyph starts a line, as
+// against the last line of the batch before (or the top of the first
+// page), whose baseline and vertical threshold are kept in reading_. Done
+// as the reader hands the batch over (on the reader's thread where the
+// layout has one of its own).
+void spacing::find_lines(held_batch &b)
 {
-    std::size_t n = held_count_;
-    const held_glyph *const held = held_.get();
-    baseline_.resize(n);
-    line_start_.clear();
+    std::size_t n = b.count;
+    const held_glyph *const held = b.glyphs.get();
+    b.baseline.resize(n);
+    b.line_start.clear();
+    std::vector<std::uint32_t> &line_start = b.line_start;
     // The line of the glyph before: its baseline, its largest vertical
     // threshold and the stack depth of the box that holds it (one above
     // where its first glyph was reached from).
-    std::int64_t base = carried_.base, limit = carried_.limit;
+    std::int64_t base = reading_.line_base, limit = reading_.line_limit;
     unsigned box_depth = 0;
     // Whether the page's first glyph starts a line, as against the last
     // line of the page before (or the top of the first page).
     bool first_breaks = false;
     // The own baseline of the glyph after the one at hand, found once.
     std::int64_t next_own = own_baseline(held[0]);
-    std::int32_t *const baseline = baseline_.data();
+    std::int32_t *const baseline = b.baseline.data();
     for (std::size_t i = 0; i < n; i++) {
         if (i > 0 && i + 1 < n) {
             std::size_t from = i;
@@ -429,7 +535,7 @@ bool spacing::find_lines()
             }
         }
         if (starts) {
-            line_start_.push_back(std::uint32_t(i));
+            line_start.push_back(std::uint32_t(i));
             base = own;
             limit = vert;
             // A line's box holds its first glyph; one that stands on the
@@ -442,8 +548,9 @@ bool spacing::find_lines()
         }
         baseline[i] = std::int32_t(base);
     }
-    carried_.limit = limit;
-    return first_breaks;
+    reading_.line_base = base;
+    reading_.line_limit = limit;
+    b.first_breaks = first_breaks;
 }
 
 // The short path of lay_out_page: the glyphs from i on, up to line_end
@@ -457,7 +564,7 @@ bool spacing::find_lines()
 // never plain, so that no run of them can be pending here.)
 std::size_t spacing::lay_out_plain(std::size_t i, std::size_t line_end)
 {
-    const held_glyph *const held = held_.get();
+    const held_glyph *const held = held_;
     for (; i < line_end; i++) {
         const held_glyph &g = held[i], &p = held[i - 1];
         if (!(g.kind & held_plain) || p.f != g.f || p.v != g.v)
@@ -478,10 +585,10 @@ void spacing::lay_out_page()
     std::size_t n = held_count_;
     if (n == 0)
         return;
-    bool first_breaks = find_lines();
+    bool first_breaks = first_breaks_;
     // Kept in a local: the output written between glyphs could otherwise
     // make the compiler load the pointer again at every glyph.
-    const held_glyph *const held = held_.get();
+    const held_glyph *const held = held_;
 
     // The page's running head and footer, as line numbers (none: past the
     // last line).
@@ -522,7 +629,7 @@ void spacing::lay_out_page()
         bool text = text_font(g);
         if (rtl_pending_ && !right_to_left(g))
             flush_right_to_left();
-        const held_glyph *before = under ? under : i > 0 ? &held[i - 1] : carried_.glyph.f ? &carried_.glyph : nullptr;
+        const held_glyph *before = under ? under : i > 0 ? &held[i - 1] : carried_glyph_.f ? &carried_glyph_ : nullptr;
         under = nullptr;
         unsigned mark = mark_of(g);
         if (mark && !(mark & mark_above) && before && !line_starts && mark_under(*before, g)) {
@@ -589,8 +696,7 @@ void spacing::lay_out_page()
     }
     if (rtl_pending_)
         flush_right_to_left();
-    carried_.glyph = held[n - 1];
-    carried_.base = baseline_[n - 1];
+    carried_glyph_ = held[n - 1];
     held_count_ = 0;
 }
 

@@ -5,6 +5,7 @@
 #include "fonts.h"
 #include "glyph_runs.h"
 #include "learnt_steps.h"
+#include "ordered_worker.h"
 #include "output.h"
 #include "report.h"
 #include "sink.h"
@@ -69,13 +70,59 @@ inline bool stands_under(std::int64_t dv, std::int64_t middle, std::int64_t star
     return (dv > 0 || (dv == 0 && level)) && dv < vert && middle < end && middle > start;
 }
 
+// A page's bop: its ten \count values and the position there.
+struct page_opening {
+    std::int32_t counts[10];
+    std::int32_t h, v;
+};
+
+// How a batch of held glyphs ends (see held_batch).
+enum class batch_end {
+    part,       // a page's part of held_limit glyphs; the page goes on
+    page,       // the page's eop
+    document,   // the postamble
+};
+
+// What the adaptive mode's reader hands over to the layout: the glyphs held
+// since the batch before, the pages begun meanwhile (mostly one, before the
+// glyphs), and what ended the batch.
+struct held_batch {
+    std::unique_ptr<held_glyph[]> glyphs;   // room for spacing::held_limit, made when first filled
+    std::size_t count = 0;
+    std::vector<page_opening> openings;
+    batch_end end = batch_end::part;
+    // Its lines (see spacing::find_lines): the baseline of each glyph's
+    // line, the glyphs that start one, and whether the first glyph does.
+    std::vector<std::int32_t> baseline;
+    std::vector<std::uint32_t> line_start;
+    bool first_breaks = false;
+
+    // Ready to be filled again. The memory of a large batch is given back
+    // (it is made again when needed): with a layout thread, many batches
+    // are in hand at once.
+    void clear()
+    {
+        if (count > large) {
+            glyphs.reset();
+            baseline = std::vector<std::int32_t>();
+            line_start = std::vector<std::uint32_t>();
+        }
+        count = 0;
+        openings.clear();
+    }
+    static constexpr std::size_t large = 1 << 12;
+};
+
 class spacing {
 public:
     // verbose: each page's number goes to the reporter as the page begins.
     // origin_sink: a sink that wants origins, for which origin is kept up to
     // date and which is told of each glyph placed; null for any other.
+    // layout_thread: in the adaptive mode, pages are laid out by a thread of
+    // their own while the reader reads on, when neither verbose nor
+    // origin_sink asks for what happens in the order of the DVI file.
     spacing(learnt_steps &steps, glyph_runs &runs, page_state &page, text_origin &origin, text_sink *origin_sink,
-            reporter &report, bool verbose, spacing_mode mode = spacing_mode::classic);
+            reporter &report, bool verbose, spacing_mode mode = spacing_mode::classic, bool layout_thread = false);
 
     spacing_mode mode() const { return mode_; }
 
@@ -183,15 +230,17 @@ public:
     // so glyph_run need not look).
     void font_selected(const font *f)
     {
-        if (rtl_pending_ && f && !f->right_to_left)
+        // (In the adaptive mode the layout holds such runs, on its own
+        // thread.)
+        if (mode_ == spacing_mode::classic && rtl_pending_ && f && !f->right_to_left)
             flush_right_to_left();
     }
 
     // A pop has left the DVI position stack this deep (the adaptive mode).
     void popped(int depth)
     {
-        if (depth < floor_)
-            floor_ = depth;
+        if (depth < reading_.floor)
+            reading_.floor = depth;
     }
 
     // The preamble's units and magnification, kept on the page record.
@@ -203,7 +252,7 @@ public:
     }
 
     // bop with its ten \count values and the position there; eop; the
-    // postamble.
+    // postamble (which returns once the whole text has gone to the cascade).
     void page_start(const std::int32_t counts[10], std::int32_t h, std::int32_t v);
     void page_end();
     void end_of_document();
@@ -211,7 +260,15 @@ public:
     // of the input.
     void salvage();
 
-    // The pages begun so far.
+    // Waits until the layout thread, if any, has laid out every page handed
+    // over (before anything else writes to the output).
+    void catch_up()
+    {
+        if (worker_)
+            worker_->drain();
+    }
+
+    // The pages begun so far (once the document is done).
     std::uint32_t pages() const { return page_.record.index; }
 
 private:
@@ -349,27 +406,50 @@ private:
     bool rtl_pending_ = false;
     static constexpr std::size_t rtl_limit = 1 << 12;
 
-    void lay_out_page();
-    std::size_t lay_out_plain(std::size_t i, std::size_t line_end);
-    __attribute__((noinline)) bool find_lines();
+public:
     // A page of more than held_limit glyphs (or runs) is laid out in parts
     // of that many, so that memory stays bounded whatever a DVI file holds
     // (its parts have no running heads or footers).
     static constexpr std::size_t held_limit = 1 << 16;
-    void lay_out_part();
-    // The next place in held_, every field of which the caller sets.
+
+private:
+    void open_page(const page_opening &o);
+    void lay_out_page();
+    std::size_t lay_out_plain(std::size_t i, std::size_t line_end);
+    __attribute__((noinline)) void find_lines(held_batch &b);
+    void take_lines(held_batch &b);
+    // The reader's batch so far goes to the layout, which lays it out before
+    // it hands on how it ends; the reader goes on with the next batch.
+    __attribute__((noinline)) void hand_over(batch_end end);
+    void lay_out_batch(held_batch &b);
+    // The next place in the batch being filled, every field of which the
+    // caller sets.
     held_glyph &new_held()
     {
-        if (held_count_ == held_limit)
-            lay_out_part();
-        return held_[held_count_++];
+        if (reading_.count == held_limit)
+            hand_over(batch_end::part);
+        return reading_.glyphs[reading_.count++];
     }
+    // The batch the reader fills.
+    held_batch *filling();
+    // What the reader changes at every glyph, on a cache line of its own:
+    // with a layout thread, sharing one with what that thread reads would
+    // slow both down. The glyphs of the batch being filled and how many so
+    // far; the depth of the DVI position stack that the last pop left.
+    // The baseline and vertical threshold of the last line found (see
+    // find_lines).
+    struct alignas(64) reader_state {
+        held_glyph *glyphs = nullptr;
+        std::size_t count = 0;
+        int floor = 0;
+        std::int64_t line_base = 0, line_limit = 0;
+    } reading_;
     bool page_split_ = false;
     void note_depth(held_glyph &g, int depth)
     {
         g.depth = std::uint16_t(depth);
-        g.floor = std::uint16_t(floor_ < depth ? floor_ : depth);
-        floor_ = depth;
+        g.floor = std::uint16_t(reading_.floor < depth ? reading_.floor : depth);
+        reading_.floor = depth;
     }
     // A held glyph's symbols, or (mark not 0) the mark it stands for.
     void feed_held(const held_glyph &g, unsigned mark = 0);
@@ -407,13 +487,13 @@ private:
     const font *last_font_ = nullptr;
     unsigned pending_breaks_ = 0;
     spacing_mode mode_;
-    // The adaptive mode: the glyphs of the page so far, and each one's
-    // estimated line baseline.
-    std::unique_ptr<held_glyph[]> held_;
+    // The adaptive mode: the glyphs being laid out (a page, or a part of
+    // one), and each one's estimated line baseline.
+    const held_glyph *held_ = nullptr;
     std::size_t held_count_ = 0;
     std::vector<std::int32_t> baseline_;
     std::vector<std::uint32_t> line_start_;
-    int floor_ = 0;
+    bool first_breaks_ = false;
     // Compounds seen written with their hyphen inside a line (their letters
     // around it), up to a limit.
     static constexpr std::size_t compound_limit = 1 << 16;
@@ -421,12 +501,12 @@ private:
     // The first and last lines of the pages before.
     static constexpr unsigned margin_memory = 4;
     line_look recent_heads_[margin_memory] = {}, recent_feet_[margin_memory] = {};
-    // The last glyph of the page before (no font: none yet), and its line's
-    // baseline and vertical threshold.
-    struct {
-        held_glyph glyph{};
-        std::int64_t base = 0, limit = 0;
-    } carried_;
+    // The last glyph of the page before (no font: none yet).
+    held_glyph carried_glyph_{};
+    // The batch laid out where it is read, without a layout thread.
+    held_batch own_batch_;
+    // The layout thread, if any: last, so that it stops before the rest goes.
+    std::unique_ptr<ordered_worker<held_batch>> worker_;
 };
 
 } // namespace wordsift
