@@ -1,8 +1,10 @@
 // The converter as a library: where each piece of text came from, as a sink
 // that asks for origins receives it, and the path lists of -d.
 #include "common.h"
+#include "errors.h"
 #include "in_process.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <tuple>
 
@@ -195,4 +197,157 @@ TEST(Origins, AdaptiveSpacingLaysOutAHugePageInParts)
     for (int k = 1; k < words; k++)
         expected += " ab";
     EXPECT_EQ(text, expected + "|");
+}
+
+namespace {
+
+// Keeps the text, and failing once it has been given more than limit bytes
+// (as a full disk does).
+class limited_sink : public text_sink {
+public:
+    explicit limited_sink(std::size_t limit) : limit_(limit) {}
+    void write(const unsigned char *bytes, std::size_t len) override
+    {
+        if (text.size() + len > limit_)
+            fail(2, "Error while writing to output file: No space left on device");
+        text.append(reinterpret_cast<const char *>(bytes), len);
+    }
+    std::string text;
+
+private:
+    std::size_t limit_;
+};
+
+// Each warning with how much text the sink had been given before it.
+struct placing_reporter : reporter {
+    explicit placing_reporter(const limited_sink &sink) : sink_(sink) {}
+    void warning(const std::string &message) override
+    {
+        warnings.push_back(message + " after " + std::to_string(sink_.text.size()));
+    }
+    std::vector<std::string> warnings;
+
+private:
+    const limited_sink &sink_;
+};
+
+struct conversion_seen {
+    int rc = 0;
+    std::string text;
+    std::vector<std::string> warnings;
+    std::uint32_t pages = 0;
+};
+
+conversion_seen convert_in_process(const std::string &dir, const std::string &dvi, bool layout_thread,
+                                   std::size_t sink_limit)
+{
+    std::shared_ptr<const parameter_tables> tables;
+    EXPECT_EQ(load_tables(dir + "/t.wst", tables), 0);
+    conversion_seen seen;
+    if (!tables)
+        return seen;
+    conversion_options options;
+    options.spacing = spacing_mode::adaptive;
+    options.layout_thread = layout_thread;
+    limited_sink sink(sink_limit);
+    placing_reporter report(sink);
+    {
+        conversion doc(tables, options, test_search(), sink, report);
+        memory_source in(reinterpret_cast<const unsigned char *>(dvi.data()), dvi.size());
+        try {
+            doc.run(in);
+            doc.finish();
+        } catch (const sift::fatal_error &e) {
+            seen.rc = e.rc;
+            try {
+                doc.finish();
+            } catch (const sift::fatal_error &) {
+            }
+        }
+        seen.pages = doc.pages();
+    }
+    seen.text = sink.text;
+    seen.warnings = report.warnings;
+    return seen;
+}
+
+} // namespace
+
+// Laying pages out on a thread of their own gives what one thread gives,
+// byte for byte: on many more pages than are read ahead, with running heads
+// and footers, words hyphenated across pages, a page of more glyphs than
+// are held at once, and a font whose definition halfway through gives a
+// warning, which comes after the text of the pages before it. So too when
+// the file ends early (within the huge page, and elsewhere) or the output
+// fails on the way.
+TEST(LayoutThread, GivesTheTextOfOneThread)
+{
+    const std::int32_t pt = 65536;
+    dvi_writer d;
+    d.pre();
+    std::vector<std::size_t> page_ends;
+    for (int page = 1; page <= 120; page++) {
+        d.bop({page});
+        if (page == 1)
+            d.fnt_def(1, "tf");
+        if (page == 60)
+            d.fnt_def(2, "tf", 655360, 655360, 12345);   // a wrong checksum
+        d.fnt(page >= 60 && page % 2 ? 2 : 1);
+        d.push().down(10 * pt).text("head").set('0' + page % 10).pop();
+        d.push().down(46 * pt).text("ganizations").right(4 * pt).text("one").pop();
+        d.push().down(58 * pt).text("two").right(4 * pt).text("three").pop();
+        if (page == 70) {
+            d.push().down(70 * pt);
+            for (int k = 0; k < 70000; k++)
+                d.text("ab").right(200000);
+            d.pop();
+        }
+        d.push().down(82 * pt).text("and").right(4 * pt).text("or-").pop();
+        d.push().down(130 * pt).set('0' + page % 10).pop();
+        d.eop();
+        page_ends.push_back(d.b.size());
+    }
+    d.post();
+    std::string dir = basic_dir("unit_layout_thread", d.b);
+    setenv("TFMFONTS", (dir + ":").c_str(), 1);
+    setenv("MKTEXTFM", "0", 1);
+
+    struct variant {
+        std::string name;
+        std::size_t length;      // of the DVI file given
+        std::size_t sink_limit;
+    };
+    std::size_t huge_page_start = page_ends[68];
+    std::vector<variant> variants = {
+        {"whole", d.b.size(), SIZE_MAX},
+        {"cut on page 30", page_ends[28] + 40, SIZE_MAX},
+        {"cut within the huge page", huge_page_start + (page_ends[69] - huge_page_start) / 2, SIZE_MAX},
+        {"cut on page 100", page_ends[98] + 70, SIZE_MAX},
+        {"output fails on page 40", d.b.size(), 40 * 30},
+    };
+    for (const variant &v : variants) {
+        std::string dvi = d.b.substr(0, v.length);
+        conversion_seen one = convert_in_process(dir, dvi, false, v.sink_limit);
+        conversion_seen two = convert_in_process(dir, dvi, true, v.sink_limit);
+        EXPECT_EQ(one.rc, two.rc) << v.name;
+        EXPECT_EQ(one.text, two.text) << v.name;
+        EXPECT_EQ(one.warnings, two.warnings) << v.name;
+        EXPECT_EQ(one.pages, two.pages) << v.name;
+        if (v.name == "whole") {
+            EXPECT_EQ(one.rc, 0);
+            ASSERT_EQ(one.warnings.size(), 1u);
+            // The running heads and footers are left out (but on the first
+            // page, and where the font changes or a page is laid out in
+            // parts), so that the line after "or" on the next page is the
+            // body's.
+            std::size_t heads = 0;
+            for (std::size_t at = one.text.find("head"); at != std::string::npos; at = one.text.find("head", at + 1))
+                heads++;
+            EXPECT_LT(heads, 10u);
+            EXPECT_NE(one.text.find("and or|\nganizations one"), std::string::npos);
+            EXPECT_EQ(one.pages, 120u);
+        } else {
+            EXPECT_NE(one.rc, 0) << v.name;
+        }
+    }
 }
