@@ -76,8 +76,13 @@ public:
     // before it can still be handed over with finish().
     void run(byte_source &in);
 
-    // Hands the text still buffered to the sink.
-    void finish() { out_.finish(); }
+    // Hands the text still buffered to the sink (once the layout thread, if
+    // any, is done with the pages handed to it).
+    void finish()
+    {
+        layout_.catch_up();
+        out_.finish();
+    }
 
     // How many cascade levels there are (at the end: how many the document
     // needed).
