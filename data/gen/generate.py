@@ -33,7 +33,9 @@ a build only needs the committed output):
   * the velthuis fonts' AFM files (Devanagari), whose glyph names are spelt
     as Unicode character names (Python's unicodedata);
   * the drivers of cmextra's METAFONT sources, for the layout of its fonts
-    that carry no coding scheme; the Symbol font's AFM file; eurosym.sty.
+    that carry no coding scheme; the Symbol font's AFM file; eurosym.sty;
+  * tex4ht's table of cmcyr's KOI-7 fonts, and cmcyr's virtual fonts,
+    read through to the fonts and slots they set.
 
 Usage: data/gen/generate.py [output-directory]   (default: the data/ folder)
 Files written: encodings.par, output.par, letters.par, conversion.par.
@@ -985,6 +987,10 @@ add_encoding("lasy", "LaTeX symbols (slots of the commands latexsym.sty declares
 
 for ident, fonts in cm_fonts_by_driver("/cmextra").items():
     add_fonts(ident, fonts)
+# cminch (capitals and digits an inch high) generates with the title driver
+# too, but names its coding scheme after what it has: "ASCII caps and digits".
+add_fonts("OT1", fonts_matching(r"cminch"))
+
 
 # --------------------------------------------------------------------------
 # Dingbats and pictograms. Their AFM files name the glyphs a1 ... (Zapf
@@ -1075,6 +1081,70 @@ for ident, slots, fonts, comment in (
         ("marvosym", marvosym_slots(), fonts_matching(r"umvs"), "marvosym (umvs)")):
     if slots and fonts:
         add_encoding(ident, comment, slots, fonts=fonts)
+
+
+# --------------------------------------------------------------------------
+# cmcyr: Cyrillic letters for Computer Modern. Its fonts (cmcyr10, cmcb10,
+# cmcss10 ..., cmcinch) have the KOI-7 layout: small letters at 64-95,
+# capitals at 96-127, ё Ё № « » below. It is read from tex4ht's table of
+# cmcbx (the other tables of the family are aliases of it, or differ only
+# where tex4ht reads an italic letter as a symbol). Their coding scheme,
+# "TeX text", is OT1's, so they go by name. Its virtual fonts merge them
+# with Computer Modern in four eight-bit encodings (kcm*: KOI8-R, wcm*:
+# CP1251, xcm*: CP866, ycm*: ISO 8859-5); each of their codes reads as the
+# glyph it sets, in the layout of the raw font it sets it from.
+
+
+def slots_of_font(font, found={}):
+    """The slots of a font given an encoding above: by name, else by its
+    coding scheme; None if neither. (found: the fonts looked up before.)"""
+    if font not in found:
+        found[font] = font_slots_now(font)
+    return found[font]
+
+
+def font_slots_now(font):
+    for entry in ENCODINGS:
+        if font in entry[4]:
+            return entry[2]
+    scheme = (tfm_coding_scheme(font) or "").upper()
+    for entry in ENCODINGS:
+        if scheme and scheme in (x.upper() for x in entry[3]):
+            return entry[2]
+    return None
+
+
+def add_cmcyr_encodings():
+    texts = read_htf("cmcbx")
+    if not texts:
+        return
+    known = unicode_names()
+    add_encoding("cmcyr", "cmcyr's KOI-7 Cyrillic (cmcyr10, cmcb10, cmcss10 ...)",
+                 [char_name(texts[c], known) if c in texts else None for c in range(256)],
+                 fonts=fonts_matching(r"cmc(yr|b|bx|bxsl|bxti|csc|itt|sl|sltt|ss|ssbx|ssdc|ssi|ssq|ssqi|ti|tt|u|inch)\d*"))
+    # One encoding for each set of slots the virtual fonts give (their raw
+    # fonts differ: cmr, cmtt, cmmi ...).
+    by_slots = {}
+    for prefix, name in (("k", "KOI8-R"), ("w", "CP1251"), ("x", "CP866"), ("y", "ISO 8859-5")):
+        for font in (f for f in fonts_in_directory("/cmcyr") if re.fullmatch(prefix + r"cm[a-z]+\d*", f)):
+            glyphs = vf_first_glyphs(font)
+            if not glyphs:
+                continue
+            slots = [None] * 256
+            for code, (raw, c) in glyphs.items():
+                raw_slots = slots_of_font(raw)
+                if code < 256 and raw_slots and c < len(raw_slots):
+                    slots[code] = raw_slots[c]
+            by_slots.setdefault((name, tuple(slots)), []).append(font)
+    numbers = {}
+    for (name, slots), fonts in sorted(by_slots.items(), key=lambda item: sorted(item[1])[0]):
+        numbers[name] = numbers.get(name, 0) + 1
+        ident = "cmcyr-%s-%d" % (name.replace(" ", "").lower(), numbers[name])
+        add_encoding(ident, "cmcyr's %s virtual fonts: %s" % (name, ", ".join(sorted(fonts))), list(slots),
+                     fonts=fonts)
+
+
+add_cmcyr_encodings()
 
 
 # --------------------------------------------------------------------------

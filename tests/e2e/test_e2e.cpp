@@ -155,7 +155,17 @@ INSTANTIATE_TEST_SUITE_P(
         plain_case{"cm_variants",
                    "\\font\\a=cmsl6 \\font\\b=cmsltt9 \\font\\c=cmvtti10 \\font\\d=cmcscsl10 "
                    "{\\a The office} {\\b x--y\\char`\\\\} {\\c fifty \\char36} {\\d Caps}", {},
-                   "The office x--y\\ fifty \xc2\xa3 Caps\n\f"}),
+                   "The office x--y\\ fifty \xc2\xa3 Caps\n\f"},
+        // cmcyr: its fonts in KOI-7 (small letters in the place of ASCII's
+        // capitals), its virtual fonts in KOI8-R, CP1251, CP866 and ISO
+        // 8859-5 (Latin below 128), and the inch-high capitals and digits.
+        plain_case{"cmcyr",
+                   "\\font\\c=cmcyr10 \\font\\k=kcmr10 \\font\\w=wcmbx10 \\font\\x=xcmti10 "
+                   "\\font\\y=ycmtt10 \\font\\i=cminch {\\i A1}\\par "
+                   "{\\c MIR mir} {\\k Text \\char\"ED\\char\"C9\\char\"D2} {\\w \\char\"CC\\char\"E8\\char\"F0} "
+                   "{\\x \\char\"8C\\char\"A8\\char\"E0} {\\y \\char\"BC\\char\"D8\\char\"E0}", {},
+                   "A1\n\xd0\xbc\xd0\xb8\xd1\x80 \xd0\x9c\xd0\x98\xd0\xa0 Text \xd0\x9c\xd0\xb8\xd1\x80 "
+                   "\xd0\x9c\xd0\xb8\xd1\x80 \xd0\x9c\xd0\xb8\xd1\x80 \xd0\x9c\xd0\xb8\xd1\x80\n\f"}),
     [](const ::testing::TestParamInfo<plain_case> &info) { return std::string(info.param.name); });
 
 // A narrow column makes TeX hyphenate; DEFAULT joins the pieces, hyphens keeps
