@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -56,8 +57,20 @@ public:
     // worker threw, once the batches before have been done.
     void hand_over(std::size_t weight)
     {
-        if (!thread_.joinable())
-            thread_ = std::thread([this] { work_loop(); });
+        if (!thread_.joinable() && !alone_) {
+            try {
+                thread_ = std::thread([this] { work_loop(); });
+            } catch (const std::system_error &) {
+                alone_ = true;   // no thread to be had: the producer works alone
+            }
+        }
+        if (alone_) {
+            slot &b = batch_[submitted_.load(std::memory_order_relaxed) % slots];
+            submitted_.fetch_add(1);
+            completed_.fetch_add(1);
+            work_(b);
+            return;
+        }
         batch_[submitted_.load(std::memory_order_relaxed) % slots].weight = weight;
         weight_in_.fetch_add(weight);
         submitted_.fetch_add(1);
@@ -149,6 +162,7 @@ private:
 
     std::function<void(Batch &)> work_;
     std::size_t max_weight_;
+    bool alone_ = false;
     // Each on a cache line of its own: the threads write them in turn.
     struct alignas(64) slot : Batch {
         std::size_t weight = 0;
