@@ -35,7 +35,8 @@ a build only needs the committed output):
   * the drivers of cmextra's METAFONT sources, for the layout of its fonts
     that carry no coding scheme; the Symbol font's AFM file; eurosym.sty;
   * tex4ht's table of cmcyr's KOI-7 fonts, and cmcyr's virtual fonts,
-    read through to the fonts and slots they set.
+    read through to the fonts and slots they set; tex4ht's table of the
+    Ibycus Greek fonts, corrected where the typeset glyphs differ.
 
 Usage: data/gen/generate.py [output-directory]   (default: the data/ folder)
 Files written: encodings.par, output.par, letters.par, conversion.par.
@@ -516,7 +517,7 @@ def unicode_names():
     result = {}
     for _, _, slots, _, _ in ENCODINGS:
         for n in slots:
-            if n:
+            if isinstance(n, str):   # (a glyph of several symbols is a tuple)
                 u = glyph_unicode(n)
                 if u and len(u) == 1:
                     result.setdefault(u, n)
@@ -1191,6 +1192,44 @@ if ETHIOPIC:
 
 
 # --------------------------------------------------------------------------
+# Ibycus Greek (ibygrk's fibr84, fibo84, fibb84; coding scheme "IBYCUS4
+# /BASED ON TLG/"): tex4ht's table of fibr, but where the glyphs say
+# otherwise (seen typeset): the epsilon and theta of this text font are the
+# letters ε and θ, not their mathematical italic forms (U+1D716, U+1D703),
+# and its kappa is κ, not the kappa symbol ϰ;
+# Y is the capital Ψ (not a Gurmukhi letter); the digits are digits alone
+# (not followed by an apostrophe); | and the glyphs of no width at 248-250
+# are the iota subscript set under the letter before it (U+0345, not a
+# vertical line below, nor ι); letters with oxia
+# are the same letters with tonos. Mathpple's math
+# italic (eurmo10, eurbo10: coding scheme "UNSPECIFIED") is OML, as tex4ht
+# reads it too.
+IBYCUS_GLYPHS = {ord("Y"): "\u03a8", ord("|"): "\u0345", ord("k"): "\u03ba",
+                 0o370: "\u0345", 0o371: "\u0345", 0o372: "\u0345"}
+IBYCUS_GLYPHS.update({ord(d): d for d in "0123456789"})
+
+
+def ibycus_slots():
+    texts = read_htf("fibr")
+    if not texts:
+        return None
+    texts.update(IBYCUS_GLYPHS)
+    known = unicode_names()
+    math = {"\U0001D716": "\u03b5", "\U0001D703": "\u03b8"}
+    # Letters with oxia read as the same letters with tonos, their
+    # canonical forms, as for LGR.
+    text = lambda c: unicodedata.normalize("NFC", "".join(math.get(ch, ch) for ch in texts[c]))
+    return [char_name(text(c), known) if c in texts else None for c in range(256)]
+
+
+IBYCUS = ibycus_slots()
+if IBYCUS:
+    add_encoding("ibycus", "Ibycus Greek (ibygrk: fibr84, fibo84, fibb84)", IBYCUS, layouts=["fibr84"],
+                 fonts=fonts_matching(r"fib[rob]84\d?"))
+add_fonts("OML", fonts_matching(r"eur[mb]o10"))
+
+
+# --------------------------------------------------------------------------
 # Hebrew (cjhebrew): virtual fonts (cjhbltx, cjhblsm; scheme CJHEBREW) whose
 # slots are the transliteration's ASCII letters, over raw fonts (used by
 # these alone) with the vector cjhebltx.enc. Its glyph names are the Adobe
@@ -1631,6 +1670,16 @@ for mark, comb in BELOW_MARKS.items():
         if target:
             symbols.add(target)
             compose_rules.append(([base, mark], [target]))
+# The iota subscript that Ibycus sets after a vowel: the vowel with
+# ypogegrammeni, where Unicode has it (ῷ).
+KNOWN_NAMES = unicode_names()
+for base in sorted(set(n for n in (IBYCUS or []) if n)):
+    text = glyph_unicode(base)
+    composed = unicodedata.normalize("NFC", text + "\u0345") if text and len(text) == 1 else ""
+    if len(composed) == 1 and composed != text:
+        target = char_name(composed, KNOWN_NAMES)
+        symbols.add(target)
+        compose_rules.append(([base, char_name("\u0345", KNOWN_NAMES)], [target]))
 # TeX's \c overlays the cedilla glyph on a letter that is not of x-height;
 # found there, it is cedilla.below (which prints as the cedilla it is
 # unless a letter comes before it).

@@ -366,6 +366,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "\\usepackage{gfsbaskerville}",
                     "\\fontfamily{gfsbaskerville}\\selectfont βαφής ψημένη γη, Έξοδος Ἀθῆναι φίλος.",
                     "βαφής ψημένη γη, Έξοδος Ἀθῆναι φίλος."},
+        // Ibycus (ibycus-babel): Greek typed in the TLG's transliteration;
+        // the iota subscript that the font sets after a vowel goes with it
+        // (ῷ). The acute that follows a breathing prints as a slash in the
+        // typeset page, and so in the text.
+        script_case{"greek_ibycus", {"ibycus.ldf", "lgifib.fd"}, "\\usepackage[ibycus,english]{babel}",
+                    "\\selectlanguage{ibycus}a)/nqrwpos kai\\ qeo/s, lo/gos. Yuxh/ tw=| w)|dh=|.",
+                    "\xe1\xbc\x80/\xce\xbd\xce\xb8\xcf\x81\xcf\x89\xcf\x80\xce\xbf\xcf\x82 "
+                    "\xce\xba\xce\xb1\xce\xb9 \xce\xb8\xce\xb5\xce\xbf/\xcf\x82, "
+                    "\xce\xbb\xce\xbf/\xce\xb3\xce\xbf\xcf\x82. \xce\xa8\xcf\x85\xcf\x87\xce\xb7/ "
+                    "\xcf\x84\xe1\xbf\xb7 \xe1\xbe\xa0\xce\xb4\xe1\xbf\x87.",
+                    nullptr, true},
         // vntex's fonts spell the T5 coding scheme their own way.
         script_case{"vietnamese_t5", {"t5enc.def", "vietnamese.ldf"},
                     "\\usepackage[T5]{fontenc}\\usepackage[utf8]{inputenc}\\usepackage[vietnamese]{babel}",
