@@ -1096,12 +1096,15 @@ for ident, slots, fonts, comment in (
 # glyph it sets, in the layout of the raw font it sets it from.
 
 
-def slots_of_font(font, found={}):
+RAW_FONT_SLOTS = {}   # the fonts slots_of_font has looked up
+
+
+def slots_of_font(font):
     """The slots of a font given an encoding above: by name, else by its
-    coding scheme; None if neither. (found: the fonts looked up before.)"""
-    if font not in found:
-        found[font] = font_slots_now(font)
-    return found[font]
+    coding scheme; None if neither."""
+    if font not in RAW_FONT_SLOTS:
+        RAW_FONT_SLOTS[font] = font_slots_now(font)
+    return RAW_FONT_SLOTS[font]
 
 
 def font_slots_now(font):
@@ -1196,14 +1199,13 @@ if ETHIOPIC:
 # /BASED ON TLG/"): tex4ht's table of fibr, but where the glyphs say
 # otherwise (seen typeset): the epsilon and theta of this text font are the
 # letters ε and θ, not their mathematical italic forms (U+1D716, U+1D703),
-# and its kappa is κ, not the kappa symbol ϰ;
-# Y is the capital Ψ (not a Gurmukhi letter); the digits are digits alone
-# (not followed by an apostrophe); | and the glyphs of no width at 248-250
-# are the iota subscript set under the letter before it (U+0345, not a
-# vertical line below, nor ι); letters with oxia
-# are the same letters with tonos. Mathpple's math
-# italic (eurmo10, eurbo10: coding scheme "UNSPECIFIED") is OML, as tex4ht
-# reads it too.
+# and its kappa is κ, not the kappa symbol ϰ; Y is the capital Ψ (not a
+# Gurmukhi letter); the digits are digits alone (not followed by an
+# apostrophe); | and the glyphs of no width at 248-250 are the iota
+# subscript set under the letter before it (U+0345, not a vertical line
+# below, nor ι); letters with oxia are the same letters with tonos.
+# Mathpple's math italic (eurmo10, eurbo10: coding scheme "UNSPECIFIED") is
+# OML, as tex4ht reads it too.
 IBYCUS_GLYPHS = {ord("Y"): "\u03a8", ord("|"): "\u0345", ord("k"): "\u03ba",
                  0o370: "\u0345", 0o371: "\u0345", 0o372: "\u0345"}
 IBYCUS_GLYPHS.update({ord(d): d for d in "0123456789"})
