@@ -17,8 +17,9 @@ through ZELMARDIR=build), wordsift --spacing=adaptive (named adaptive),
 dvi2tty, catdvi and dvi_floor (a walker that reads
 every DVI command and its parameters, keeps the position stack and writes
 nothing) run one after the other in turn, --runs times. Printed: each
-program's median wall time, MB/s and peak resident memory, and the ratios
-wordsift/dvi2tty, wordsift/floor and catdvi/wordsift.
+program's median wall time, MB/s and peak resident memory, the ratios
+wordsift/dvi2tty, wordsift/floor and catdvi/wordsift, and the median
+processor time (user and system, all threads) of both spacing modes.
 
 Start-up: the median wall time of wordsift on one.dvi, and, when valgrind is
 installed, the instructions of that run by part (kpathsea's initialisation,
@@ -148,10 +149,16 @@ def texlive_doc(out):
 
 
 def timed(cmd, cwd, env):
-    """Wall time in seconds of one run."""
+    """Wall time and processor time (user and system, of all the run's
+    threads) in seconds of one run."""
     start = time.perf_counter()
-    subprocess.run(cmd, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-    return time.perf_counter() - start
+    child = subprocess.Popen(cmd, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if child.returncode != 0:
+        raise subprocess.CalledProcessError(child.returncode, cmd)
+    return wall, usage.ru_utime + usage.ru_stime
 
 
 def peak_rss(cmd, cwd, env):
@@ -167,10 +174,13 @@ def peak_rss(cmd, cwd, env):
 
 def compare(path, programs, runs, env, converters):
     times = {name: [] for name, _ in programs}
+    cpu = {name: [] for name, _ in programs}
     peak = {name: peak_rss(cmd + [path], os.path.dirname(path), env) for name, cmd in programs}
     for _ in range(runs):
         for name, cmd in programs:
-            times[name].append(timed(cmd + [path], os.path.dirname(path), env))
+            wall, used = timed(cmd + [path], os.path.dirname(path), env)
+            times[name].append(wall)
+            cpu[name].append(used)
     size = os.path.getsize(path) / 1e6
     print("\n%s: %.1f MB; %d runs each, in turn" % (path, size, runs))
     med = {name: statistics.median(times[name]) for name, _ in programs}
@@ -180,6 +190,11 @@ def compare(path, programs, runs, env, converters):
         print("  %s/dvi2tty %.2f   %s/floor %.2f   catdvi/%s %.1f" %
               (name, med[name] / med["dvi2tty"], name, med[name] / med["floor"], name, med["catdvi"] / med[name]))
     print("  adaptive/wordsift (the adaptive spacing against the classic) %.2f" % (med["adaptive"] / med["wordsift"]))
+    # The adaptive mode lays pages out on a second thread: its processor
+    # time is more than its wall time.
+    used = {name: statistics.median(cpu[name]) for name in ("wordsift", "adaptive")}
+    print("  processor time: wordsift %.3f s, adaptive %.3f s, adaptive/wordsift %.2f" %
+          (used["wordsift"], used["adaptive"], used["adaptive"] / used["wordsift"]))
     return med, peak
 
 
@@ -278,7 +293,7 @@ def main():
     starts = {name: [] for name, _ in starters}
     for _ in range(max(20, args.runs)):
         for name, cmd in starters:
-            starts[name].append(timed(cmd, out, env))
+            starts[name].append(timed(cmd, out, env)[0])
     print("\nstart-up on %s (%d bytes), median of %d runs:" % (one, os.path.getsize(one), len(starts["wordsift"])))
     for name, _ in starters:
         print("  %-9s %6.1f ms" % (name, 1000 * statistics.median(starts[name])))
