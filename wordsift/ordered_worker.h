@@ -64,14 +64,14 @@ public:
                 alone_ = true;   // no thread to be had: the producer works alone
             }
         }
+        slot &b = batch_[submitted_.load(std::memory_order_relaxed) % slots];
         if (alone_) {
-            slot &b = batch_[submitted_.load(std::memory_order_relaxed) % slots];
             submitted_.fetch_add(1);
             completed_.fetch_add(1);
             work_(b);
             return;
         }
-        batch_[submitted_.load(std::memory_order_relaxed) % slots].weight = weight;
+        b.weight = weight;
         weight_in_.fetch_add(weight);
         submitted_.fetch_add(1);
         wake();

@@ -104,15 +104,20 @@ void spacing::hand_over(batch_end end)
     reading_.count = 0;
     if (b->count > 0)
         find_lines(*b);
-    if (worker_) {
+    if (worker_)
         worker_->hand_over(b->count);
-        reading_.glyphs = filling()->glyphs.get();
-        return;
-    }
-    // Where the layout fails on the way, held_count_ keeps the glyphs for
-    // salvage.
-    lay_out_batch(*b);
+    else
+        lay_out_batch(*b);   // where it fails on the way, held_count_ keeps the glyphs for salvage
     reading_.glyphs = filling()->glyphs.get();
+}
+
+// The pages that batch b begins are opened (the page record, the page
+// number), in the order they began.
+void spacing::open_pages(held_batch &b)
+{
+    for (const page_opening &o : b.openings)
+        open_page(o);
+    b.openings.clear();
 }
 
 // The layout takes over batch b's glyphs and lines (and gives it its last
@@ -128,8 +133,7 @@ void spacing::take_lines(held_batch &b)
 
 void spacing::lay_out_batch(held_batch &b)
 {
-    for (const page_opening &o : b.openings)
-        open_page(o);
+    open_pages(b);
     take_lines(b);
     switch (b.end) {
     case batch_end::part:
@@ -214,9 +218,7 @@ void spacing::salvage()
             return;
     }
     held_batch *b = filling();
-    for (const page_opening &o : b->openings)
-        open_page(o);
-    b->openings.clear();
+    open_pages(*b);
     // The glyphs read since the last batch, or else those of a layout that
     // failed on the way (none once one is done).
     if (reading_.count > 0) {

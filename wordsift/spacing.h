@@ -406,14 +406,12 @@ private:
     bool rtl_pending_ = false;
     static constexpr std::size_t rtl_limit = 1 << 12;
 
-public:
     // A page of more than held_limit glyphs (or runs) is laid out in parts
     // of that many, so that memory stays bounded whatever a DVI file holds
     // (its parts have no running heads or footers).
     static constexpr std::size_t held_limit = 1 << 16;
-
-private:
     void open_page(const page_opening &o);
+    void open_pages(held_batch &b);
     void lay_out_page();
     std::size_t lay_out_plain(std::size_t i, std::size_t line_end);
     __attribute__((noinline)) void find_lines(held_batch &b);

@@ -374,35 +374,38 @@ void find_placed_symbols(parameter_tables &t)
                                        // TeX's \c overlays the cedilla glyph on a letter
                                        // that is not of x-height, on its baseline.
                                        {"cedilla", "cedilla.below", false, true},
-                                       {"quoteleft", "quoteleft.commaabove", true, false},
-                                       // Devanagari's virama (also the first symbol of the ra
-                                       // under a consonant), nukta and vowel signs under a
-                                       // consonant, which the velthuis macros set back under
-                                       // it with no width, and the signs over it (e, ai,
-                                       // anusvara, candrabindu, candra, the repha), set back
-                                       // over it on its baseline: the next glyph's gap is
-                                       // measured from the consonant, and a sign set back by
-                                       // more than the font's move back for a space (the e at
-                                       // 20pt) is no space. Each is the glyph itself.
-                                       {"viramadeva", "viramadeva", false, true},
-                                       {"nuktadeva", "nuktadeva", false, true},
-                                       {"uvowelsigndeva", "uvowelsigndeva", false, true},
-                                       {"uuvowelsigndeva", "uuvowelsigndeva", false, true},
-                                       {"rvocalicvowelsigndeva", "rvocalicvowelsigndeva", false, true},
-                                       {"rrvocalicvowelsigndeva", "rrvocalicvowelsigndeva", false, true},
-                                       {"lvocalicvowelsigndeva", "lvocalicvowelsigndeva", false, true},
-                                       {"llvocalicvowelsigndeva", "llvocalicvowelsigndeva", false, true},
-                                       {"evowelsigndeva", "evowelsigndeva", false, true},
-                                       {"aivowelsigndeva", "aivowelsigndeva", false, true},
-                                       {"anusvaradeva", "anusvaradeva", false, true},
-                                       {"candrabindudeva", "candrabindudeva", false, true},
-                                       {"ecandravowelsigndeva", "ecandravowelsigndeva", false, true},
-                                       {"repha.deva", "repha.deva", false, true}};
-    for (const named_mark &m : marks) {
+                                       {"quoteleft", "quoteleft.commaabove", true, false}};
+    // Devanagari's virama (also the first symbol of the ra under a
+    // consonant), nukta and vowel signs under a consonant, which the
+    // velthuis macros set back under it with no width, and the signs over it
+    // (e, ai, anusvara, candrabindu, candra, the repha), set back over it on
+    // its baseline: the next glyph's gap is measured from the consonant, and
+    // a sign set back by more than the font's move back for a space (the e
+    // at 20pt) is no space. Each is a mark of its own (the glyph itself) that
+    // may stand on the consonant's baseline.
+    static const char *const own_marks[] = {"viramadeva",
+                                            "nuktadeva",
+                                            "uvowelsigndeva",
+                                            "uuvowelsigndeva",
+                                            "rvocalicvowelsigndeva",
+                                            "rrvocalicvowelsigndeva",
+                                            "lvocalicvowelsigndeva",
+                                            "llvocalicvowelsigndeva",
+                                            "evowelsigndeva",
+                                            "aivowelsigndeva",
+                                            "anusvaradeva",
+                                            "candrabindudeva",
+                                            "ecandravowelsigndeva",
+                                            "repha.deva"};
+    auto add = [&t](const named_mark &m) {
         unsigned glyph = t.find_string(m.glyph), mark = t.find_string(m.mark);
         if (glyph != no_symbol && t.text_of(mark) != no_symbol)
             t.mark_symbols.push_back(mark_symbol{glyph, mark, m.above, m.level});
-    }
+    };
+    for (const named_mark &m : marks)
+        add(m);
+    for (const char *name : own_marks)
+        add(named_mark{name, name, false, true});
     unsigned hyphen = t.find_string("hyphen"), soft = t.find_string("hyphen.soft");
     if (hyphen != no_symbol && t.text_of(soft) != no_symbol) {
         t.hyphen_symbol = hyphen;

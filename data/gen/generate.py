@@ -847,22 +847,43 @@ def greek_text_reading(names):
     return result
 
 
+def through_virtual_font(font, raw_slots):
+    """Slots of a virtual font, each the name that raw_slots(raw font) (a
+    table, or None where the raw font is unknown) gives the glyph it sets;
+    None if it is no virtual font or sets no glyph of a known raw font."""
+    glyphs = vf_first_glyphs(font)
+    if not glyphs:
+        return None
+    tables = {raw: raw_slots(raw) for raw, _ in glyphs.values()}
+    if not any(tables.values()):
+        return None
+    slots = [None] * 256
+    for code, (raw, raw_code) in glyphs.items():
+        table = tables[raw]
+        if table and code < 256 and raw_code < len(table):
+            slots[code] = table[raw_code]
+    return slots
+
+
 def vector_slots(font):
     """Slots of a font through its virtual font (if it is one) to the
     vector that the dvips map files give its raw fonts; None if unknown."""
     if font in MAP_ENCODINGS:
         return read_enc(MAP_ENCODINGS[font])
-    glyphs = vf_first_glyphs(font)
-    if not glyphs:
-        return None
-    vectors = {raw: read_enc(MAP_ENCODINGS[raw]) for raw, _ in glyphs.values() if raw in MAP_ENCODINGS}
-    if not vectors:
-        return None
-    slots = [None] * 256
-    for code, (raw, raw_code) in glyphs.items():
-        if raw in vectors:
-            slots[code] = vectors[raw][raw_code]
-    return slots
+    return through_virtual_font(font, lambda raw: read_enc(MAP_ENCODINGS[raw]) if raw in MAP_ENCODINGS else None)
+
+
+def add_grouped_encodings(ident, comment, fonts, slots_of):
+    """One encoding for each distinct table slots_of(font) gives the fonts
+    (None: the font is left out), named ident-1, ident-2 ... in the order of
+    their fonts; comment(fonts) describes each."""
+    groups = {}
+    for font in fonts:
+        slots = slots_of(font)
+        if slots:
+            groups.setdefault(tuple(slots), []).append(font)
+    for i, (slots, fonts) in enumerate(sorted(groups.items(), key=lambda g: g[1])):
+        add_encoding("%s-%d" % (ident, i + 1), comment(fonts), list(slots), fonts=fonts)
 
 
 # Font families whose virtual fonts stand on raw fonts with vectors of their
@@ -875,15 +896,14 @@ for family, enc, fd in (("Kerkis", "LGR", "lgrkfn.fd"), ("Kerkis", "T1", "t1mak.
                         ("GFS Baskerville", "LGR", "lgrgfsbaskerville.fd")):
     if not kpse(fd):
         continue
-    groups = {}
-    for font in fd_fonts(enc, [fd]):
+
+    def read_through(font):
         slots = vector_slots(font)
-        if slots:
-            groups.setdefault(tuple(greek_text_reading(slots) if enc == "LGR" else slots), []).append(font)
-    for i, (slots, fonts) in enumerate(sorted(groups.items(), key=lambda g: g[1])):
-        add_encoding("%s-%s-%d" % (enc, family.replace(" ", ""), i + 1),
-                     "%s %s (through the virtual fonts to the raw fonts' vectors)" % (family, enc), list(slots),
-                     fonts=fonts)
+        return greek_text_reading(slots) if slots and enc == "LGR" else slots
+
+    add_grouped_encodings("%s-%s" % (enc, family.replace(" ", "")),
+                          lambda fonts: "%s %s (through the virtual fonts to the raw fonts' vectors)" % (family, enc),
+                          fd_fonts(enc, [fd]), read_through)
 
 # Lithuanian fonts (L7X of the lithuanian package) and Thai (fonts-tlwg):
 # their coding schemes name the vectors they are built with.
@@ -1128,24 +1148,11 @@ def add_cmcyr_encodings():
                  fonts=fonts_matching(r"cmc(yr|b|bx|bxsl|bxti|csc|itt|sl|sltt|ss|ssbx|ssdc|ssi|ssq|ssqi|ti|tt|u|inch)\d*"))
     # One encoding for each set of slots the virtual fonts give (their raw
     # fonts differ: cmr, cmtt, cmmi ...).
-    by_slots = {}
     for prefix, name in (("k", "KOI8-R"), ("w", "CP1251"), ("x", "CP866"), ("y", "ISO 8859-5")):
-        for font in (f for f in fonts_in_directory("/cmcyr") if re.fullmatch(prefix + r"cm[a-z]+\d*", f)):
-            glyphs = vf_first_glyphs(font)
-            if not glyphs:
-                continue
-            slots = [None] * 256
-            for code, (raw, c) in glyphs.items():
-                raw_slots = slots_of_font(raw)
-                if code < 256 and raw_slots and c < len(raw_slots):
-                    slots[code] = raw_slots[c]
-            by_slots.setdefault((name, tuple(slots)), []).append(font)
-    numbers = {}
-    for (name, slots), fonts in sorted(by_slots.items(), key=lambda item: sorted(item[1])[0]):
-        numbers[name] = numbers.get(name, 0) + 1
-        ident = "cmcyr-%s-%d" % (name.replace(" ", "").lower(), numbers[name])
-        add_encoding(ident, "cmcyr's %s virtual fonts: %s" % (name, ", ".join(sorted(fonts))), list(slots),
-                     fonts=fonts)
+        fonts = [f for f in fonts_in_directory("/cmcyr") if re.fullmatch(prefix + r"cm[a-z]+\d*", f)]
+        add_grouped_encodings("cmcyr-" + name.replace(" ", "").lower(),
+                              lambda group: "cmcyr's %s virtual fonts: %s" % (name, ", ".join(group)), fonts,
+                              lambda font: through_virtual_font(font, slots_of_font))
 
 
 add_cmcyr_encodings()
@@ -1785,21 +1792,25 @@ if DEVANAGARI:
         deva_rules.append(([DEVA_IMATRA, c], [c, isign]))
     deva_rules.append(([isign, nukta], [nukta, isign]))
     deva_rules.append(([isign, virama], [virama, DEVA_IMATRA]))
+    def repha_before(letters, repha):
+        """The repha (as set, or moved once) goes before letters."""
+        deva_rules.append((letters + [repha], [DEVA_REPHA_MOVED] + letters))
+
     for c in consonants:
-        deva_rules.append(([c, DEVA_REPHA], [DEVA_REPHA_MOVED, c]))
+        repha_before([c], DEVA_REPHA)
         for sign in signs:
-            deva_rules.append(([c, sign, DEVA_REPHA], [DEVA_REPHA_MOVED, c, sign]))
+            repha_before([c, sign], DEVA_REPHA)
     # (Two signs, as a nukta and a vowel sign: the last one first.)
     for sign in signs:
         deva_rules.append(([sign, DEVA_REPHA], [DEVA_REPHA, sign]))
     # Vedic sandhi sets the repha over an independent vowel (bhir .rsibhir: ra
     # and the vowel r).
     for v in vowel_letters:
-        deva_rules.append(([v, DEVA_REPHA], [DEVA_REPHA_MOVED, v]))
+        repha_before([v], DEVA_REPHA)
     for c in consonants:
-        deva_rules.append(([c, virama, DEVA_REPHA_MOVED], [DEVA_REPHA_MOVED, c, virama]))
+        repha_before([c, virama], DEVA_REPHA_MOVED)
     for c in nukta_consonants:
-        deva_rules.append(([c, nukta, virama, DEVA_REPHA_MOVED], [DEVA_REPHA_MOVED, c, nukta, virama]))
+        repha_before([c, nukta, virama], DEVA_REPHA_MOVED)
     for sign in signs:
         if glyph_unicode(sign) in ("\u0941", "\u0942", "\u0943", "\u0944", "\u0962", "\u0963"):
             deva_rules.append(([sign, virama, ra], [virama, ra, sign]))
