@@ -36,7 +36,9 @@ a build only needs the committed output):
     that carry no coding scheme; the Symbol font's AFM file; eurosym.sty;
   * tex4ht's table of cmcyr's KOI-7 fonts, and cmcyr's virtual fonts,
     read through to the fonts and slots they set; tex4ht's table of the
-    Ibycus Greek fonts, corrected where the typeset glyphs differ.
+    Ibycus Greek fonts, corrected where the typeset glyphs differ;
+  * montex's METAFONT coding file mccoding.mf (Mongolian Cyrillic letters
+    over the Computer Modern fonts of the same names).
 
 Usage: data/gen/generate.py [output-directory]   (default: the data/ folder)
 Files written: encodings.par, output.par, letters.par, conversion.par.
@@ -1156,6 +1158,53 @@ def add_cmcyr_encodings():
 
 
 add_cmcyr_encodings()
+
+
+# --------------------------------------------------------------------------
+# montex's Mongolian Cyrillic (LMC: kmr10, kmbx10, kmti10, kmtt10 ...). Each
+# font is the Computer Modern font of the same name after its first two
+# letters (kmr10: cmr10) with Cyrillic letters in place of the Latin ones,
+# at the codes its METAFONT coding file mccoding.mf gives them (Cyrillic A
+# on A, V on W, sha and the like above 127), so its coding scheme is the
+# Latin font's ("TeX text" ...) and it goes by name. The letters' names are
+# the LaTeX commands of the Cyrillic .dfu files; the font's HA that looks
+# like h is Unicode's shha (as mccoding.mf calls it; lmcenc.def says HSHA),
+# its tugrik signs (capital and small) are both U+20AE.
+LMC_NAMES = {"CYRNo": "textnumero", "guillemotleft": "guillemotleft", "guillemotright": "guillemotright"}
+
+
+def lmc_letters():
+    path = kpse("mccoding.mf")
+    if not path:
+        return None
+    known = unicode_names()
+    letters = {}
+    for name, code in re.findall(r"^(\w+)\s*:=\s*oct\"(\d+)\"", open(path, encoding="latin-1").read(), re.M):
+        if name.startswith("guillemot"):
+            letters[int(code, 8)] = name
+        elif name.upper() == "CYR_TOGROG":
+            letters[int(code, 8)] = char_name("\u20ae", known)
+        else:
+            u = CYR_DFU.get(LMC_NAMES.get(name, name))
+            letters[int(code, 8)] = char_name(u, known) if u else None
+    return letters
+
+
+def lmc_slots(font, letters):
+    base = slots_of_font("cm" + font[2:])
+    if not base:
+        return None
+    slots = [None if n and len(n) == 1 and n.isalpha() else n for n in base[:128]] + [None] * 128
+    for code, n in letters.items():
+        slots[code] = n
+    return slots
+
+
+LMC_LETTERS = lmc_letters()
+if LMC_LETTERS:
+    add_grouped_encodings("LMC", lambda group: "montex's Mongolian Cyrillic (LMC): " + ", ".join(group),
+                          [f for f in fonts_in_directory("/montex") if re.fullmatch(r"km[a-z]+\d*", f)],
+                          lambda font: lmc_slots(font, LMC_LETTERS))
 
 
 # --------------------------------------------------------------------------

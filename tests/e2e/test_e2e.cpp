@@ -350,6 +350,13 @@ INSTANTIATE_TEST_SUITE_P(
         // OT2 spells Cyrillic with Latin letters, which the font's ligatures join.
         script_case{"russian_ot2", {"ot2enc.def"}, "\\usepackage[OT2,T1]{fontenc}",
                     "\\fontencoding{OT2}\\selectfont Moskva, Rossiya", "Москва, Россия"},
+        // montex's Mongolian Cyrillic sets its letters on the Latin letters' codes
+        // (v on w, sha above 127) of fonts whose coding scheme is Computer
+        // Modern's: by name, in the roman, italic and typewriter fonts.
+        script_case{"mongolian_lmc", {"lmcenc.def", "kmr10.tfm"}, "\\usepackage[LMC,T1]{fontenc}",
+                    "\\fontencoding{LMC}\\selectfont Mongol ulsyn \\\"ogl\\\"o\\\"o \\sh ar 1990 on, ``Xa\\\"an''. "
+                    "{\\itshape Mongol x\\\"al} {\\ttfamily Mongol} {\\bfseries \\CYRYA wa}",
+                    "Монгол улсын өглөө шар 1990 он, “Хаэн”. Монгол хэл Монгол Ява"},
         // The cbfonts: coding scheme UNSPECIFIED, known by name.
         script_case{"greek_lgr", {"lgrenc.def", "greek.ldf"},
                     "\\usepackage[LGR,T1]{fontenc}\\usepackage[utf8]{inputenc}\\usepackage[greek]{babel}",
