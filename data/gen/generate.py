@@ -20,7 +20,9 @@ a build only needs the committed output):
     on demand, such as the LH fonts);
   * unicode-math's table and hyperref's puenc.def and psdextra.def (command ->
     Unicode), for the glyph names of symbol fonts' AFM files (wasy, stmaryrd,
-    cmtex, txfonts' extra fonts) and latexsym.sty's declarations (lasy);
+    cmtex, txfonts' extra fonts), latexsym.sty's declarations (lasy) and
+    txfonts.sty's and pxfonts.sty's (the extra fonts' glyphs whose AFM
+    names no table reads);
   * tex4ht's font tables (.htf: slot -> text) for Zapf Dingbats and, where
     other sources say nothing, marvosym (with marvosym.sty's commands) and
     cjhebrew (whose glyph names are read through the Adobe glyph list,
@@ -487,9 +489,11 @@ def read_pdf_text_commands():
     pu = kpse("puenc.def")
     if not pu:
         return {}
-    return {m.group(1): chr(int(m.group(2), 16)) for m in re.finditer(
-        r"\\DeclareTextCommand\{\\(\w+)\}\{PU\}\{[^\n]*?%\*?\s*U\+([0-9A-F]{4,6})",
-        open(pu, encoding="latin-1").read())}
+    # A comment may give several characters (U+227E U+0338: a negated
+    # relation); all of them make the text.
+    return {m.group(1): "".join(chr(int(u, 16)) for u in re.findall(r"[0-9A-F]{4,6}", m.group(2)))
+            for m in re.finditer(r"\\DeclareTextCommand\{\\(\w+)\}\{PU\}\{[^\n]*?%\*?\s*(U\+[0-9A-F]{4,6}(?: U\+[0-9A-F]{4,6})*)",
+                                 open(pu, encoding="latin-1").read())}
 
 
 PDF_TEXT_COMMANDS = read_pdf_text_commands()
@@ -940,13 +944,20 @@ def afm_slots(font, renames=None, slots_below=128):
 
 def sty_slots(sty, font_pattern):
     """Slots of a symbol font from the package that declares its commands
-    (\\DeclareMathSymbol{\\cmd}{class}{font}{"code}, or \\newcommand{\\cmd}{\\font\\char code})."""
+    (\\DeclareMathSymbol{\\cmd}{class}{font}{"code}, also as txfonts writes it,
+    \\re@DeclareMathSymbol; the small form of a \\DeclareMathDelimiter; or
+    \\newcommand{\\cmd}{\\font\\char code}). A command \\alphaup that the
+    math table lacks is read as its \\upalpha."""
     text = open(tex_path(sty), encoding="latin-1").read()
     known = unicode_names()
     slots = [None] * 256
-    for m in re.finditer(r"\\DeclareMathSymbol\{?\\(\w+)\s*\}?\s*\{?\\\w+\}?\s*\{?(\w+)\}?\s*\{?([\"'`]?\w+)\}?", text):
-        if re.fullmatch(font_pattern, m.group(2)) and m.group(1) in UNICODE_MATH:
-            slots[tex_number(m.group(3))] = char_name(UNICODE_MATH[m.group(1)], known)
+    for m in re.finditer(r"\\(?:re@)?DeclareMath(?:Symbol|Delimiter)\{?\\(\w+)\s*\}?\s*\{?\\\w+\}?\s*\{?(\w+)\}?"
+                         r"\s*\{?([\"'`]?\w+)\}?", text):
+        command = m.group(1)
+        if command not in UNICODE_MATH and command.endswith("up"):
+            command = "up" + command[:-2]
+        if re.fullmatch(font_pattern, m.group(2)) and command in UNICODE_MATH:
+            slots[tex_number(m.group(3))] = char_name(UNICODE_MATH[command], known)
     for m in re.finditer(r"\\newcommand\{?\\(\w+)\}?\{\\(\w+)\\char\s*([\"'`]?\w+)\}", text):
         if re.fullmatch(font_pattern, m.group(2)) and m.group(1) in UNICODE_MATH:
             slots[tex_number(m.group(3))] = char_name(UNICODE_MATH[m.group(1)], known)
@@ -954,6 +965,7 @@ def sty_slots(sty, font_pattern):
 
 
 # Symbol fonts whose AFM glyph names are mostly math command names.
+TX_SYMBOL_FONTS = {"mia": "lettersA", "syc": "symbolsC", "exa": "largesymbolsA"}
 for family, pattern, comment in (("wasy10", r"wasy(b|sl)?\d+", "wasy symbols"),
                                  ("stmary10", r"stmary\d+", "St Mary Road symbols"),
                                  ("cmtex10", r"cmtex\d+", "TeX extended ASCII (cmtex, the strings of woven WEB programs)"),
@@ -970,6 +982,11 @@ for family, pattern, comment in (("wasy10", r"wasy(b|sl)?\d+", "wasy symbols"),
         # quotes a string with the typewriter acute, which must not compose
         # with the string's first letter ('This', not Ťhis).
         slots = [n + ".tt" if n and re.fullmatch(r"[A-Za-z]", n) else n for n in slots]
+    if slots and family[2:] in TX_SYMBOL_FONTS:
+        # Glyphs whose AFM names no table reads, by the commands that
+        # txfonts.sty (pxfonts.sty) declares for their slots.
+        declared = sty_slots(family[:2] + "fonts.sty", TX_SYMBOL_FONTS[family[2:]])
+        slots = [n or d for n, d in zip(slots, declared)]
     if slots:
         add_encoding(family, comment + " (glyph names of the font's AFM file)", slots,
                      fonts=fonts_matching(pattern) + [family])

@@ -458,9 +458,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "\n@hyphen\n\\parbox{3em}{\\dn granthaarambhe k.rtanamaskaare.naabhii.s.tasiddhirbhavati}",
                     "ग्रन्थारम्भे\nकृतनमस्कारेणाभीष्टसिद्धिर्भवति", "devnag", true},
         // txfonts name the layouts of their math fonts in schemes of their own.
+        // The glyphs of their extra symbol font whose AFM names no table reads
+        // are known by the commands txfonts.sty declares for them; a negated
+        // relation keeps its negation (≾̸, not ≾).
         script_case{"txfonts", {"txfonts.sty"}, "\\usepackage[T1]{fontenc}\\usepackage{txfonts}",
-                    "Text with office and $\\alpha \\le \\beta \\multimap \\gamma$.",
-                    "Text with office and α ≤ β ⊸ γ ."}),
+                    "Text with office and $\\alpha \\le \\beta \\multimap \\gamma$. "
+                    "$a \\coloneq b \\nprecsim c \\boxslash d$",
+                    "Text with office and α ≤ β ⊸ γ . a ≔ b ≾̸ c ⧄ d"}),
     [](const ::testing::TestParamInfo<script_case> &info) { return std::string(info.param.name); });
 
 // A woven WEB program: commentary in cmr, code in cmr, cmti and cmbx,
