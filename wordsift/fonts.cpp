@@ -63,6 +63,24 @@ std::unique_ptr<const adaptive_metrics> adaptive_metrics_of(const tfm_shapes &s,
     return a;
 }
 
+// The encoding of a font family named without its sizes: a font that no
+// entry of its own and no coding scheme gives an encoding (larm1095,
+// glic1200) takes that of the font table entry for its name without the
+// digits that end it (larm, glic), exactly or else in any letter case. The
+// shipped tables name the families whose fonts come in many sizes so, as
+// their string pool has room for no more than 65535 bytes of names.
+const encoding *family_encoding(const parameter_tables &t, const std::string &name)
+{
+    std::size_t end = name.size();
+    while (end > 0 && name[end - 1] >= '0' && name[end - 1] <= '9')
+        end--;
+    if (end == 0 || end == name.size())
+        return nullptr;
+    std::string family = name.substr(0, end);
+    const encoding *e = t.find_font_encoding(t.find_string(family.c_str()));
+    return e ? e : t.find_font_encoding(t.find_icase_string(family.c_str()));
+}
+
 } // namespace
 
 font_set::font_set(const parameter_tables &tables, file_search &search, reporter &report,
@@ -113,6 +131,8 @@ void font_set::define(std::int32_t k, std::int32_t checksum, std::int32_t scaled
         e = tables_.find_font_encoding(tables_.find_icase_string(name.c_str()));
     if (!e)
         e = tables_.find_layout_encoding(tables_.find_icase_string(scheme));
+    if (!e)
+        e = family_encoding(tables_, name);
     f->encoding_ptr = e;
     if (!e && unencoded_.insert(name).second)
         report_.font_without_encoding(name);

@@ -357,6 +357,13 @@ add_encoding("T1", "T1 (Cork): EC fonts, the 8t virtual fonts, ae fonts", t1,
 add_encoding("LM-T1", "Latin Modern T1 (ec-lm*)", read_enc("lm-ec.enc"), layouts=["ec-lmr10", "=EC ENCODING /CORK/"])
 add_encoding("T1-tt", "T1 typewriter fonts (no hyphenation in them: their hyphen is literal)",
              renamed(t1, {45: "hyphen.tt", 127: "hyphen.tt"}), fonts=t1_tt_fonts)
+# The virtual fonts of Monotype's Helvetica for HP printers (mhvr, mhvb ...,
+# coding scheme "TeX text for HP") have OT1's lower half (f-ligatures at 11-15,
+# ß at 25, ¡ and ¿ at 60 and 62) and T1's upper half (they set Ă at 128 and Ą
+# at 129 from the raw fonts' Latin-2 codes, À at 192 from their Roman-8 ones,
+# SS at 223).
+add_encoding("OT1-T1-HP", "Monotype Helvetica for HP (mhv*): OT1 below 128, T1 above",
+             ot1[:128] + t1[128:], layouts=["=TEX TEXT FOR HP"])
 
 # TS1 companion symbols.
 ts1 = read_enc("cm-super-ts1.enc")
@@ -2011,10 +2018,89 @@ def write(fname, lines):
         f.write("\n")
 
 
+# Font families named without their sizes. A font that neither an entry of
+# its own nor its coding scheme gives an encoding takes the one of the entry
+# for its name without the digits that end it (larm1095: larm), so one entry
+# serves a family whose fonts share an encoding, which keeps the names within
+# the 65535 bytes of text that a parameter file's strings may hold. A family
+# is named so only where that cannot change what a font reads as: every font
+# of that name and digits (listed, or installed here) has the same encoding,
+# and no font, listed or installed, has the family's name itself.
+
+
+def family_of(font):
+    stem = font.rstrip("0123456789")
+    return stem if stem and stem != font else None
+
+
+def installed_tfm_files():
+    """TFM name -> path, from the ls-R databases."""
+    result = {}
+    for tree in kpse_var("TEXMFDIST"), "/usr/share/texmf":
+        lsr = os.path.join(tree, "ls-R") if tree else None
+        if not (lsr and os.path.exists(lsr)):
+            continue
+        folder = tree
+        for line in open(lsr, encoding="latin-1"):
+            line = line.rstrip("\n")
+            if line.endswith(":"):
+                folder = os.path.join(tree, line[:-1])
+            elif line.endswith(".tfm"):
+                result.setdefault(line[:-4], os.path.join(folder, line))
+    return result
+
+
+def scheme_encoding(path):
+    """The encoding a font's coding scheme selects (exactly, else in any
+    letter case), or None."""
+    data = open(path, "rb").read(80)
+    lh = data[2] << 8 | data[3] if len(data) > 33 else 0
+    scheme = data[33:33 + data[32]].decode("latin-1") if lh >= 12 else ""
+    for same in (lambda s: s == scheme, lambda s: s.upper() == scheme.upper()):
+        for ident, _, _, schemes, _ in ENCODINGS:
+            if any(same(s) for s in schemes):
+                return ident
+    return None
+
+
+def fonts_by_family():
+    """ident -> its font list with families of two or more fonts replaced
+    by the family's name."""
+    first = {}                      # font -> the encoding that lists it first
+    for ident, _, _, _, fonts in ENCODINGS:
+        for f in fonts:
+            first.setdefault(f, ident)
+    installed = installed_tfm_files()
+    members = {}
+    for f in set(first) | set(installed):
+        if family_of(f):
+            members.setdefault(family_of(f), set()).add(f)
+    # A font whose coding scheme gives another encoding keeps its own entry:
+    # the scheme comes before the family.
+    by_scheme = {f: scheme_encoding(installed[f]) for f in first if f in installed}
+    usable = {fam for fam, fs in members.items()
+              if len(fs) > 1 and fam not in first and fam not in installed
+              and all(f in first and by_scheme.get(f) in (None, first[f]) for f in fs)
+              and len({first[f] for f in fs}) == 1}
+    result = {}
+    for ident, _, _, _, fonts in ENCODINGS:
+        listed = []
+        for f in fonts:
+            if first[f] != ident:
+                continue
+            entry = family_of(f) if family_of(f) in usable else f
+            if entry not in listed:
+                listed.append(entry)
+        result[ident] = listed
+    return result
+
+
 # encodings.par: one layout per encoding, named by its coding schemes, and
 # font tables for the fonts that share a coding scheme with another layout.
+FONT_ENTRIES = fonts_by_family()
 lines = []
 for ident, comment, slots, layouts, fonts in ENCODINGS:
+    fonts = FONT_ENTRIES[ident]
     lines.append("")
     lines.append("% " + comment)
     entries = ["  (%d %s)" % (c, symlist([n] if isinstance(n, str) else list(n))) for c, n in enumerate(slots) if n]

@@ -165,7 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "{\\c MIR mir} {\\k Text \\char\"ED\\char\"C9\\char\"D2} {\\w \\char\"CC\\char\"E8\\char\"F0} "
                    "{\\x \\char\"8C\\char\"A8\\char\"E0} {\\y \\char\"BC\\char\"D8\\char\"E0}", {},
                    "A1\n\xd0\xbc\xd0\xb8\xd1\x80 \xd0\x9c\xd0\x98\xd0\xa0 Text \xd0\x9c\xd0\xb8\xd1\x80 "
-                   "\xd0\x9c\xd0\xb8\xd1\x80 \xd0\x9c\xd0\xb8\xd1\x80 \xd0\x9c\xd0\xb8\xd1\x80\n\f"}),
+                   "\xd0\x9c\xd0\xb8\xd1\x80 \xd0\x9c\xd0\xb8\xd1\x80 \xd0\x9c\xd0\xb8\xd1\x80\n\f"},
+        // Helvetica for HP printers: OT1 below 128 (ffi, ß), T1 above (À, Ą).
+        plain_case{"hp_helvetica", "\\font\\h=mhvr \\h Stra\\ss e office \\char192 \\char129", {},
+                   "Stra\xc3\x9f" "e office \xc3\x80 \xc4\x84\n\f"}),
     [](const ::testing::TestParamInfo<plain_case> &info) { return std::string(info.param.name); });
 
 // A narrow column makes TeX hyphenate; DEFAULT joins the pieces, hyphens keeps

@@ -139,6 +139,40 @@ TEST(Fonts, EncodingChoiceAndSelection)
     EXPECT_EQ(r.out, "LUaSa|");
 }
 
+// A family entry (the name without its size digits) serves the fonts that
+// nothing else gives an encoding, and only those.
+TEST(Fonts, FamilyEntryCoversTheSizesNothingElseCovers)
+{
+    wst_writer w = basic_wst();
+    w.layouts.push_back({"TEST", {{'a', {"L"}}}});
+    w.fonts.push_back({"fam", {{'a', {"F"}}}});
+    w.fonts.push_back({"fam12", {{'a', {"E"}}}});
+    for (const char *s : {"L", "F", "E"})
+        w.outputs[0].entries.push_back({s, s});
+    tfm_font scheme_test;
+    scheme_test.coding_scheme = "TEST";
+    tfm_font unknown;
+    unknown.coding_scheme = "unknown";
+
+    dvi_writer d;
+    d.pre().bop();
+    d.fnt_def(1, "fam10").fnt(1).text("a");    // by its family
+    d.fnt_def(2, "fam12").fnt(2).text("a");    // its own entry first
+    d.fnt_def(3, "fam11").fnt(3).text("a");    // its coding scheme first
+    d.fnt_def(4, "FAM9").fnt(4).text("a");     // the family in any letter case
+    d.fnt_def(5, "famx10").fnt(5).text("a");   // no family famx: nothing
+    d.fnt_def(6, "10").fnt(6).text("a");       // digits only, no family: nothing
+    d.fnt_def(7, "fam").fnt(7).text("a");      // the family's own name
+    d.eop().post();
+    std::string dir = basic_dir("fonts_family", d.b, w);
+    for (const char *f : {"fam10", "fam12", "FAM9", "famx10", "10", "fam"})
+        write_file(dir + "/" + f + ".tfm", unknown.bytes());
+    write_file(dir + "/fam11.tfm", scheme_test.bytes());
+    run_result r = convert(dir);
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, "FELFF|");
+}
+
 TEST(Fonts, CaseInsensitiveFontName)
 {
     wst_writer w = basic_wst();
