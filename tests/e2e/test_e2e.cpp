@@ -385,7 +385,8 @@ INSTANTIATE_TEST_SUITE_P(
         script_case{"coptic", {"coptic.sty", "copto.tfm"}, "\\usepackage{coptic}",
                     "Coptic: \\textcoptic{Pixrictoc pe p1noutj yai hjen h1iten qoic dje psuxh \\'{m}mau "
                     "\\'{e}bol \\\"{i}} \\Crux.",
-                    "Coptic: Ⲡⲓⲭⲣⲓⲥⲧⲟⲥ ⲡⲉ ⲫⲛⲟⲩϯ ϣⲁⲓ ϧⲉⲛ ϩⲓⲧⲉⲛ ϭⲟⲓⲥ ϫⲉ ⲯⲩⲭⲏ ⲙ̀ⲙⲁⲩ ⲉ̀ⲃⲟⲗ ⲓ̈ ⳨."},
+                    "Coptic: Ⲡⲓⲭⲣⲓⲥⲧⲟⲥ ⲡⲉ ⲫⲛⲟⲩϯ ϣⲁⲓ ϧⲉⲛ ϩⲓⲧⲉⲛ ϭⲟⲓⲥ ϫⲉ ⲯⲩⲭⲏ ⲙ̀ⲙⲁⲩ ⲉ̀ⲃⲟⲗ ⲓ̈ ⳨.",
+                    nullptr, true},
         // yannisgr: an accent typed before a small letter is a ligature with
         // it; before a capital it stays a glyph of its own (Ἕ); the iota
         // subscript set after ῶ goes with it; ; is the ano teleia (U+0387) and ?
@@ -396,7 +397,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "\\font\\gr=rgrrg10 \\font\\mgr=mrgrrg10 \\font\\grsc=rgrsc10",
                     "{\\gr <'Ellhnec ka'i >'anjrwpoc; l'ogoc ((je'oc)) <od\\string~w| t'i?} "
                     "{\\mgr >'anjrwpoc <'Ellhnec ka'i} {\\grsc Logoc}",
-                    "Ἕλληνες καί ἄνθρωπος\xce\x87 λόγος «θεός» ὁδῷ τί; άνθρωπος Έλληνες καί Λογος"},
+                    "Ἕλληνες καί ἄνθρωπος\xce\x87 λόγος «θεός» ὁδῷ τί; άνθρωπος Έλληνες καί Λογος",
+                    nullptr, true},
         // The cbfonts' metrical signs (teubner's gmtr fonts): longum, breve,
         // anceps, two joined breves, a breve under a bar, the crux.
         script_case{"greek_teubner_metrics", {"teubner.sty", "gmtr1000.tfm", "lgrenc.def", "greek.ldf"},
