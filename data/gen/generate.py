@@ -1312,6 +1312,329 @@ add_fonts("OML", fonts_matching(r"eur[mb]o10"))
 
 
 # --------------------------------------------------------------------------
+# Coptic (cbcoptic: copto, and copti, its slanted form; known by name). The
+# METAFONT source copto.mf names each slot
+# after its glyph, the next line after beginchar: Bohairic letter names
+# spelt in Italian ("Dalda", "Scima", "djandja"), capitalised for the
+# capitals; the font's ligatures build the letters that have no key of
+# their own (k s: exi, p 1: phi, h j: khei, t j: ti). Names that are
+# Unicode's (COPTIC SMALL LETTER DALDA) are taken as they are; the others are
+# spelt Unicode's way by COPTIC_SPELLING. J, named "Hei", is the capital of
+# j, "khei" (the ligature H j sets it). The "hori akhmimica" (set by h 2) is
+# Unicode's Akhmimic khei, the hori with a tail. Letters with a diaeresis or
+# the grave of Bohairic (the jinkim) are the letter and the combining mark;
+# the accent glyphs alone compose with the letter after them (see the
+# conversion rules). COPTIC_SIGNS reads the other names: the "Crux" is the
+# staurogram (⳨), the small cross is a dagger (†), the "very short dash"
+# that coptic.sty's \0 sets on both sides of a line break is a hyphen
+# (U+2010), the slanted "equal" that its \+ sets between words is the
+# double oblique hyphen (⸗), the "litera omissa" is a dot on the baseline.
+# The two triangles of three dots (\trepun, \trepund) point left and right,
+# which no Unicode character does: they print nothing, as do the invisible
+# glyphs the ligatures end on ("s", "S", "1").
+COPTIC_SPELLING = {"alpha": "ALFA", "ei": "EIE", "zida": "ZATA", "hida": "HATE", "thida": "THETHE",
+                   "kabba": "KAPA", "exi": "KSI", "omicron": "O", "dau": "TAU", "ue": "UA", "phi": "FI",
+                   "chi": "KHI", "epsi": "PSI", "omega": "OOU", "schei": "SHEI", "hei": "KHEI",
+                   "djandja": "GANGIA", "scima": "SHIMA", "ti": "DEI", "hori akhmimica": "AKHMIMIC KHEI"}
+COPTIC_MARKS = {"diaeresis": "\u0308", "grave": "\u0300"}
+COPTIC_SIGNS = {"crux": "\u2ce8", "crucicula": "\u2020", "hyphen": "-", "very short dash": "\u2010",
+                "equal": "\u2e17", "litera omissa": ".", "quadra aperta": "[", "quadra clausa": "]",
+                "grave accent": "`", "diaeresis accent": "\u00a8", "macron accent": "\u00af",
+                "tre punti verso sinistra": "", "tre punti verso destra": "", "s": "", "S": "", "1": ""}
+
+
+def mf_char_code(text):
+    """The code of a beginchar: a number, oct"..." or a one-character string."""
+    text = text.strip()
+    m = re.fullmatch(r'oct\s*"([0-7]+)"', text)
+    if m:
+        return int(m.group(1), 8)
+    m = re.fullmatch(r'"(.)"', text)
+    if m:
+        return ord(m.group(1))
+    return int(text) if text.isdigit() else None
+
+
+def coptic_text(name):
+    """Unicode text of a slot name of copto.mf; None if unknown."""
+    if name in COPTIC_SIGNS or name.lower() in COPTIC_SIGNS:
+        return COPTIC_SIGNS.get(name, COPTIC_SIGNS.get(name.lower()))
+    words = name.split()
+    mark = COPTIC_MARKS.get(words[-1]) if len(words) > 1 else None
+    letter = " ".join(words[:-1]) if mark else name
+    case = "CAPITAL" if letter[0].isupper() else "SMALL"
+    try:
+        base = unicodedata.lookup("COPTIC %s LETTER %s" % (case, COPTIC_SPELLING.get(letter.lower(), letter.upper())))
+    except KeyError:
+        return None
+    return base + (mark or "")
+
+
+def coptic_slots():
+    path = kpse("copto.mf")
+    if not path:
+        return None
+    source = open(path, encoding="latin-1").read()
+    named = r'beginchar\s*\(([^,]+),[^\n]*\n?%s\s*"([^"]+)"'
+    # The small cross (86) has its name only in the comment over an older
+    # drawing of it.
+    in_comments = {mf_char_code(m.group(1)): m.group(2) for m in re.finditer("^%\\s*" + named % "%", source, re.M)}
+    known = unicode_names()
+    slots = [None] * 256
+    for m in re.finditer(r"^beginchar\s*\(([^,]+),", source, re.M):
+        code = mf_char_code(m.group(1))
+        name = re.match(named % "", source[m.start():])
+        name = name.group(2) if name else in_comments.get(code)
+        text = coptic_text(name) if name else None
+        if code is None or text is None:
+            sys.exit("copto.mf: cannot read %s" % m.group(0))
+        # (A letter with a mark is two symbols, the letter and the mark.)
+        slots[code] = tuple(char_name(c, known) for c in text) if len(text) > 1 else \
+            char_name(text, known) if text else None
+    return slots
+
+
+def coptic_accent_rules():
+    """(accent, letter, combining mark) for each letter of the Coptic table:
+    coptic.sty's \\" and \\' set the diaeresis and the grave over a letter
+    (TeX's accent: the accent's glyph first); they make the letter, then
+    the mark."""
+    known = unicode_names()
+    rules = []
+    for accent, mark in (("\u00a8", "\u0308"), ("`", "\u0300"), ("\u00af", "\u0304")):
+        for n in sorted(set(n for n in COPTIC if isinstance(n, str))):
+            text = glyph_unicode(n) or ""
+            if len(text) == 1 and unicodedata.category(text) in ("Ll", "Lu"):
+                rules.append((char_name(accent, known), n, char_name(mark, known)))
+    return rules
+
+
+COPTIC = coptic_slots()
+COPTIC_ACCENT_RULES = []   # (accent, letter, combining mark)
+if COPTIC:
+    add_encoding("coptic", "Coptic (cbcoptic: copto, copti; slot names of copto.mf)", COPTIC,
+                 fonts=fonts_matching(r"copt[io]"))
+    COPTIC_ACCENT_RULES = coptic_accent_rules()
+
+
+# --------------------------------------------------------------------------
+# Haralambous' Greek fonts (yannisgr: rgrrg10, rgrbf10, rgrsl10, rgrti10;
+# the monotonic mrgr*; the small capitals rgrsc10; coding scheme UNSPECIFIED
+# or none, so known by name). Their layout is their own, not LGR's: θ is j, χ is q, the final
+# sigma c, the letters with breathings and accents stand in slots 1-38 and
+# 91-127, and ; is the ano teleia, ? the question mark. Each font's METAFONT
+# file generates with a driver (rgreek, m_greek, greekcsc) that reads the
+# character files; each character there is described in English before it
+# is drawn (cmchar "Lowercase alpha with rough breathing and acute"), and
+# the descriptions are read as Unicode names. Accents typed before a small
+# letter are ligatures of it (the font's ligature table); before a capital
+# they stay glyphs of their own, which the LGR rules compose with the
+# capital; the iota subscript is a glyph after its vowel, composed with it
+# as for Ibycus. The monotonic drivers (gen_m_acc, m_accent) draw no
+# breathings, and every accent as the tonos, whatever the description says.
+# In rgrsc, greekcsc reads the capitals again with code_offset to put them
+# in the small letters' slots: those are small capitals (read as small
+# letters), with the final sigma at c as in the other fonts; its other
+# glyphs: the yin-yang ("Tao", ☯), qoppa (Ϙ ϙ, archaic koppa; its "variation"
+# is the numeral koppa ϟ), sampi, digamma, the upper and lower numeral signs
+# (ʹ ͵); the "inverse iota with circumflex" has no reading and prints nothing.
+
+
+def mf_cmchars(fname, offset_capitals=False):
+    """Code -> cmchar description of a METAFONT file's characters: the
+    beginchar (or beginarithchar) that follows each cmchar. code_offset
+    moves the capitals to the small letters' codes."""
+    path = kpse(fname + ".mf")
+    chars = {}
+    if not path:
+        return chars
+    # (Comments go; a % between quotes stays.)
+    source = "\n".join(re.sub(r'^((?:[^"%]|"[^"]*")*)%.*', r"\1", line) for line in open(path, encoding="latin-1"))
+    for part in re.split(r"\bcmchar\s*", source)[1:]:
+        m = re.match(r'"([^"]*)"\s*;.*?\bbegin(?:arith)?char\s*\(\s*("[^"]*"|oct\s*"[0-7]+"|\d+)', part, re.S)
+        code = mf_char_code(m.group(2)) if m else None
+        if code is not None:
+            desc = m.group(1).strip()
+            if offset_capitals and ord("A") <= code <= ord("Z"):
+                code += ord("a") - ord("A")
+                desc = re.sub(r"^Uppercase", "Small capital", desc)
+            chars[code] = desc
+    return chars
+
+
+def mf_driver_chars(font):
+    """Code -> description of each character of a font whose METAFONT file
+    sets `italics` and generates with a driver file that reads its
+    character files with readfrom (in one branch of `if italics:`), as
+    yannisgr's do; after code_offset:=ASCII"a"-ASCII"A" the capitals it reads
+    are the small capitals."""
+    path = kpse(font + ".mf")
+    if not path:
+        return None
+    source = open(path, encoding="latin-1").read()
+    driver = re.search(r"^\s*generate\s+(\w+)", source, re.M)
+    italics = re.findall(r"^\s*italics\s*:=\s*(true|false)", source, re.M)
+    driver_path = kpse(driver.group(1) + ".mf") if driver else None
+    if not (driver_path and italics):
+        return None
+    italic = italics[-1] == "true"
+    chars, branch, offset = {}, None, False
+    text = "\n".join(line.split("%", 1)[0] for line in open(driver_path, encoding="latin-1"))
+    for m in re.finditer(r'(if\s+italics\s*:)|(else\s*:)|(\bfi\b)|readfrom\s*\(\s*"(\w+)"\s*\)|(code_offset\s*:=)', text):
+        if m.group(1):
+            branch = italic
+        elif m.group(2):
+            branch = not italic if branch is not None else None
+        elif m.group(3):
+            branch = None
+        elif m.group(5):
+            offset = True
+        elif branch is not False:
+            chars.update(mf_cmchars(m.group(4), offset))
+    return chars
+
+
+# The descriptions' words for the marks, as combining characters.
+GREEK_MARK_WORDS = {"rough breathing": "\u0314", "smooth breathing": "\u0313", "acute": "\u0301", "grave": "\u0300",
+                    "circumflex": "\u0342", "diaeresis": "\u0308", "iota subscript": "\u0345",
+                    "breve": "\u0306", "macron": "\u0304"}
+# Letter names that Unicode spells otherwise.
+GREEK_LETTER_SPELLING = {"lambda": "LAMDA", "sanpi": "SAMPI", "qoppa": "ARCHAIC KOPPA", "qappa": "ARCHAIC KOPPA"}
+# The descriptions of signs.
+GREEK_SIGN_WORDS = {"open quotes": "\u00ab", "close quotes": "\u00bb", "exclamation point": "!",
+                    "per cent sign": "%", "apostrophe": "\u2019", "left parenthesis": "(",
+                    "right parenthesis": ")", "asterisk": "*", "plus sign": "+", "comma": ",", "period": ".",
+                    "virgule": "/", "colon": ":", "'anw tele'ia": "\u0387", "question mark": ";",
+                    "equals sign": "=", "hyphen": "-", "en dash": "\u2013", "tao": "\u262f",
+                    "upper numeric stroke": "\u0374", "under numeric stroke": "\u0375",
+                    "grave accent": "\u1fef", "variation of lowercase qoppa": "\u03df"}
+# Spacing forms of the Greek marks, as LGR names them first.
+GREEK_SPACING = [0x0384, 0x0385, 0x00A8, 0x02D8, 0x00AF, 0x1FBF] + list(range(0x1FC0, 0x1FFF))
+
+
+def greek_description_text(desc, monotonic):
+    """Unicode text of a yannisgr description: "Lowercase alpha with rough
+    breathing and acute" is ἅ; a mark alone ("Rough breathing with acute")
+    is its spacing form (῞), the iota subscript the combining one, which goes
+    with the vowel before it. None if it is none of these."""
+    d = re.sub(r"\s*\(in our days.*?\)|\s*version [\d.]+|\s*\(.*?\)$", "", desc.lower()).strip()
+    d = re.sub(r"^(the letter |slanted |italic |boldface )", "", d)
+    if d in GREEK_SIGN_WORDS:
+        return GREEK_SIGN_WORDS[d]
+    d = re.sub(r"^variation of ", "", d)
+    if d in GREEK_SIGN_WORDS:
+        return GREEK_SIGN_WORDS[d]
+    m = re.fullmatch(r"(?:the )?numeral (\d)|italic numeral (\d)", d)
+    if m:
+        return m.group(1) or m.group(2)
+    m = re.fullmatch(r"(final |initial and medial )?(lowercase|uppercase|small capital) (\w+)(?: with (.+))?", d)
+    marks_text = m.group(4) if m else re.sub(r" accent$| \(bar\) accent$", "", d)
+    marks = []
+    for part in re.split(r" and | with ", marks_text) if marks_text else []:
+        if part not in GREEK_MARK_WORDS:
+            return None
+        marks.append(GREEK_MARK_WORDS[part])
+    if monotonic:
+        # The monotonic fonts draw no breathings, and every accent as the tonos.
+        marks = ["\u0301" if c in "\u0301\u0342\u0300" else c for c in marks if c not in "\u0313\u0314\u0345"]
+        if len(marks) > 1 and "\u0301" in marks and "\u0308" not in marks:
+            marks = ["\u0301"]
+    marks = "".join(marks)
+    if not m:
+        if marks == "\u0345":
+            return marks
+        if not marks:
+            return ""
+        spacing = [chr(c) for c in GREEK_SPACING if unicodedata.normalize("NFKD", chr(c)) == " " + marks]
+        return spacing[0] if spacing else None
+    case = "CAPITAL" if m.group(2) == "uppercase" else "SMALL"
+    name = "FINAL SIGMA" if m.group(1) == "final " else GREEK_LETTER_SPELLING.get(m.group(3), m.group(3).upper())
+    for prefix in ("GREEK %s LETTER " % case, "GREEK LETTER "):
+        try:
+            letter = unicodedata.lookup(prefix + name)
+        except KeyError:
+            continue
+        if prefix == "GREEK LETTER ":
+            letter = letter.lower() if case == "SMALL" else letter
+        return unicodedata.normalize("NFC", letter + marks)
+    return None
+
+
+def yannis_slots(font):
+    chars = mf_driver_chars(font)
+    if not chars:
+        return None
+    monotonic = font.startswith("m")
+    known = unicode_names()
+    slots = [None] * 256
+    for code, desc in chars.items():
+        text = greek_description_text(desc, monotonic)
+        # The small capitals' c stands where the other fonts of the family
+        # have the final sigma, its key.
+        if code == ord("c") and text == "\u03c3":
+            text = "\u03c2"
+        if text:
+            slots[code] = char_name(text, known)
+    return slots
+
+YANNIS_FONTS = fonts_matching(r"m?rgr(rg|bf|sc|sl|ti)\d+")
+add_grouped_encodings("yannisgr", lambda group: "Haralambous' Greek (yannisgr: %s)" % ", ".join(group),
+                      YANNIS_FONTS, yannis_slots)
+
+
+# --------------------------------------------------------------------------
+# The cbfonts' metrical signs (gmtr*: teubner's \metricsfont; no coding
+# scheme, so known by name), read from the descriptions that
+# cbmetre.mf gives its characters. Those with a Unicode reading: the quotes,
+# the brackets of the critical editions (the half brackets of teubner's
+# \lmqi ... \rmqs, the angle brackets of its \ladd), the crux (†), the
+# fermata (corona) and the fermata below (corona inversa); the metrical
+# signs: the breve ⏑ (\brevis), two joined breves ⏖ (\bbrevis), a breve
+# under a bar ⏒ (\barbrevis, and \ubrevislonga, the same drawn lower), over
+# one ⏓ (\ubarbrevis), two under one ⏔ (\barbbrevis), over one ⏕
+# (\ubarbbrevis); the longum (\longa) is the en dash, the anceps (\X) the
+# multiplication sign, and with a bar over it the sign and a combining
+# macron; the coins Unicode has (drachma, denarius and the year sign, \etos).
+# The rest print nothing: marks that teubner sets under or over a letter
+# (ring, dot, apexes, Latin circumflex), the catalexis and hypercatalexis
+# signs, the synapheia, the Aeolic bases (two to four circles), the anceps
+# under two breves, the split "apicata" sign, the half obol, quarter obol
+# and stater, the hiatus H and the end-of-poem sign, and the two zeugma
+# strokes: Unicode has no character for them.
+METRICAL_TEXTS = {
+    "english opening quotes": "\u201c", "english closing quotes": "\u201d", "german opening comma": "\u201a",
+    "reversed comma": "\u2e41", "german closing comma": "\u2018", "german opening quotes": "\u201e",
+    "corona": "\U0001d110", "corona inversa": "\U0001d111", "longa": "\u2013", "brevis": "\u23d1",
+    "dupla brevis": "\u23d6", "brevis sublineata": "\u23d3", "longa dupla brevis": "\u23d5",
+    "longa sublineata breve": "\u23d2", "brevis superlineata": "\u23d2",
+    "dupla brevis superlineata": "\u23d4", "anceps": "\u00d7", "anceps superlineata": "\u00d7\u0304",
+    "uncinata aperta": "\u27e8", "uncinata clausa": "\u27e9", "quadra aperta": "[", "quadra clausa": "]",
+    "media quadra aperta inferior": "\u2e24", "media quadra aperta superior": "\u2e22",
+    "media quadra clausa inferior": "\u2e25", "media quadra clausa superior": "\u2e23",
+    "left parenthesis": "(", "right parenthesis": ")", "crux": "\u2020",
+    "dracma": "\U0001017b", "denarius": "\U00010196", "etos": "\U00010179"}
+
+
+def metrical_slots():
+    chars = mf_cmchars("cbmetre")
+    if not chars:
+        return None
+    known = unicode_names()
+    slots = [None] * 256
+    for code, desc in chars.items():
+        text = METRICAL_TEXTS.get(desc.lower())
+        if text:
+            slots[code] = tuple(char_name(c, known) for c in text) if len(text) > 1 else char_name(text, known)
+    return slots
+
+
+METRICAL = metrical_slots()
+if METRICAL:
+    add_encoding("gmtr", "The cbfonts' metrical signs (gmtr*: teubner's \\metricsfont)", METRICAL,
+                 fonts=fonts_matching(r"gmtr\d+"))
+
+
+# --------------------------------------------------------------------------
 # Hebrew (cjhebrew): virtual fonts (cjhbltx, cjhblsm; scheme CJHEBREW) whose
 # slots are the transliteration's ASCII letters, over raw fonts (used by
 # these alone) with the vector cjhebltx.enc. Its glyph names are the Adobe
@@ -1752,16 +2075,22 @@ for mark, comb in BELOW_MARKS.items():
         if target:
             symbols.add(target)
             compose_rules.append(([base, mark], [target]))
-# The iota subscript that Ibycus sets after a vowel: the vowel with
-# ypogegrammeni, where Unicode has it (ῷ).
+# The iota subscript that Ibycus and yannisgr's fonts set after a vowel:
+# the vowel with ypogegrammeni, where Unicode has it (ῷ).
 KNOWN_NAMES = unicode_names()
-for base in sorted(set(n for n in (IBYCUS or []) if n)):
+YANNIS_LETTERS = [n for ident, e in ENCODINGS_BY_ID.items() if ident.startswith("yannisgr") for n in e[2]
+                  if isinstance(n, str)]
+for base in sorted(set(n for n in (IBYCUS or []) + YANNIS_LETTERS if n)):
     text = glyph_unicode(base)
     composed = unicodedata.normalize("NFC", text + "\u0345") if text and len(text) == 1 else ""
     if len(composed) == 1 and composed != text:
         target = char_name(composed, KNOWN_NAMES)
         symbols.add(target)
         compose_rules.append(([base, char_name("\u0345", KNOWN_NAMES)], [target]))
+# A Coptic accent, set before its letter, goes after it as a combining mark.
+for accent, base, mark in COPTIC_ACCENT_RULES:
+    symbols.add(mark)
+    compose_rules.append(([accent, base], [base, mark]))
 # TeX's \c overlays the cedilla glyph on a letter that is not of x-height;
 # found there, it is cedilla.below (which prints as the cedilla it is
 # unless a letter comes before it).

@@ -387,6 +387,34 @@ INSTANTIATE_TEST_SUITE_P(
                     "\xce\xbb\xce\xbf/\xce\xb3\xce\xbf\xcf\x82. \xce\xa8\xcf\x85\xcf\x87\xce\xb7/ "
                     "\xcf\x84\xe1\xbf\xb7 \xe1\xbe\xa0\xce\xb4\xe1\xbf\x87.",
                     nullptr, true},
+        // Coptic (cbcoptic), typed in the font's own transliteration, whose
+        // ligatures make the letters that have no key (p1: ⲫ, hj: ϧ, tj: ϯ,
+        // dj: ϫ, ps: ⲯ). The grave over m is a glyph of its own; over e it is
+        // an accent set before the letter, which comes out after it as a
+        // combining grave; ⲓ with diaeresis; coptic.sty's \Crux (⳨).
+        script_case{"coptic", {"coptic.sty", "copto.tfm"}, "\\usepackage{coptic}",
+                    "Coptic: \\textcoptic{Pixrictoc pe p1noutj yai hjen h1iten qoic dje psuxh \\'{m}mau "
+                    "\\'{e}bol \\\"{i}} \\Crux.",
+                    "Coptic: Ⲡⲓⲭⲣⲓⲥⲧⲟⲥ ⲡⲉ ⲫⲛⲟⲩϯ ϣⲁⲓ ϧⲉⲛ ϩⲓⲧⲉⲛ ϭⲟⲓⲥ ϫⲉ ⲯⲩⲭⲏ ⲙ̀ⲙⲁⲩ ⲉ̀ⲃⲟⲗ ⲓ̈ ⳨.",
+                    nullptr, true},
+        // yannisgr: an accent typed before a small letter is a ligature with
+        // it; before a capital it stays a glyph of its own (Ἕ); the iota
+        // subscript set after ῶ goes with it; ; is the ano teleia (U+0387) and ?
+        // the question mark. The monotonic fonts (mrgr*) draw every accent as the
+        // tonos and no breathings; rgrsc has small capitals in the small
+        // letters' slots.
+        script_case{"greek_yannisgr", {"rgrrg10.tfm", "mrgrrg10.tfm", "rgrsc10.tfm"},
+                    "\\font\\gr=rgrrg10 \\font\\mgr=mrgrrg10 \\font\\grsc=rgrsc10",
+                    "{\\gr <'Ellhnec ka'i >'anjrwpoc; l'ogoc ((je'oc)) <od\\string~w| t'i?} "
+                    "{\\mgr >'anjrwpoc <'Ellhnec ka'i} {\\grsc Logoc}",
+                    "Ἕλληνες καί ἄνθρωπος\xce\x87 λόγος «θεός» ὁδῷ τί; άνθρωπος Έλληνες καί Λογος",
+                    nullptr, true},
+        // The cbfonts' metrical signs (teubner's gmtr fonts): longum, breve,
+        // anceps, two joined breves, a breve under a bar, the crux.
+        script_case{"greek_teubner_metrics", {"teubner.sty", "gmtr1000.tfm", "lgrenc.def", "greek.ldf"},
+                    "\\usepackage[LGR,T1]{fontenc}\\usepackage[greek,english]{babel}\\usepackage{teubner}",
+                    "Metre: \\longa\\ \\brevis\\ \\brevis\\ \\longa\\ \\X\\ \\bbrevis\\ \\barbrevis\\ \\crux.",
+                    "Metre: – ⏑ ⏑ – × ⏖ ⏒ †."},
         // vntex's fonts spell the T5 coding scheme their own way.
         script_case{"vietnamese_t5", {"t5enc.def", "vietnamese.ldf"},
                     "\\usepackage[T5]{fontenc}\\usepackage[utf8]{inputenc}\\usepackage[vietnamese]{babel}",
