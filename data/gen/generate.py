@@ -1547,6 +1547,152 @@ def add_devanagari_encodings():
 DEVANAGARI = add_devanagari_encodings()
 
 # --------------------------------------------------------------------------
+# Tibetan (ctib: the font ctib, LaTeX encoding LCT; coding scheme "ASCII",
+# shared with other layouts, so known by name). Its METAFONT table
+# ctibcode.mf names every slot in the package's transliteration
+# (TIB_KA := 107; TIB_SGRA := 215): a stack is its letters one after the
+# other, the first one written in full and the others subjoined under it
+# (sgra: sa, subjoined ga, subjoined ra), an x after a letter makes it
+# retroflex (tx, thx, dx, nx, shx: Unicode's TTA, TTHA, DDA, NNA, SSA), '
+# is the a-chung; a name ends in the vowel a (no sign) or u. The letters'
+# transliterations are read from their Unicode names (KHA: kh). The vowel
+# signs follow their stack in the DVI file as in Unicode's order, so no
+# rule moves them; u has glyphs for several depths (U, UU ... UUUUUUUU,
+# VARU, VARAU: all the sign u; VUU carries the a-chung's loop: long uu).
+# The zero-width glyphs that the font's ligatures use (XA, the a after a
+# consonant, and LIGLN, LIGKS, LIGKSH) print nothing. tex4ht's table of
+# ctib is of another layout (its slot 100 is nga where the font has da,
+# 115 sa where the font has sa but 116 ha where it has ta), so it is not
+# used. Names whose spelling is not Unicode's are given below; the head
+# marks CHEMGOSHAD and VARCHEMGOSHAD, the vowels with a hook (ZE, ZI, ZO),
+# HEADWA and HALF have no Unicode reading and print nothing.
+TIB_PUNCT = {"TSHEG": "MARK INTERSYLLABIC TSHEG", "VISARGA": "SIGN RNAM BCAD",
+             "ANGKHYANGGYON": "MARK ANG KHANG GYON", "ANGKHYANGGYAS": "MARK ANG KHANG GYAS",
+             "ALTTSHEGSHAD": "MARK TSHEG SHAD", "GTERYIGMGOTR": "MARK GTER YIG MGO TRUNCATED A",
+             "INI.YIGMGOMDUNMA": "MARK INITIAL YIG MGO MDUN MA", "TOPINI.YIGMGOMDUNMA": "MARK INITIAL YIG MGO MDUN MA",
+             "FINAL.YIGMGOMDUNMA": "MARK CLOSING YIG MGO SGAB MA",
+             # The swasti of the package's \swasti and @, drawn as the two
+             # marks that open a text (tex4ht reads it so too).
+             "SWASTI": "MARK INITIAL YIG MGO MDUN MA|MARK CLOSING YIG MGO SGAB MA"}
+# (VUU: the subjoined a-chung and u, the long uu.)
+TIB_VOWELS = {"I": "I", "E": "E", "O": "O", "EE": "EE", "OO": "OO", "XI": "REVERSED I", "VUU": "AA|VOWEL SIGN U"}
+TIB_NO_READING = {"XA", "LIGLN", "LIGKS", "LIGKSH", "CHEMGOSHAD", "VARCHEMGOSHAD", "ZE", "ZI", "ZO", "HEADWA", "HALF"}
+
+
+def tibetan_letters():
+    """Transliteration -> letter: ka -> k, tta -> tx, -a -> ' (letters
+    that Unicode also writes as a stack, such as gha, are left to the stack)."""
+    letters = {}
+    for c in range(0x0F40, 0x0F6D):
+        n = unicodedata.name(chr(c), "")
+        if not n.startswith("TIBETAN LETTER ") or unicodedata.decomposition(chr(c)) or n.endswith(("KKA", "RRA")):
+            continue
+        t = n[len("TIBETAN LETTER "):].lower()
+        if t == "-a":
+            t = "'a"
+        elif len(t) > 2 and t[0] == t[1]:
+            # Retroflex letters: Unicode doubles the letter, ctib adds an x (tta: txa, ssa: shxa).
+            t = {"s": "sh"}.get(t[1:-1], t[1:-1]) + "xa"
+        if re.fullmatch(r"[a-z']+a|a", t):
+            letters.setdefault(t[:-1] or "a", chr(c))
+    return letters
+
+
+def tibetan_text(name, letters, tokens):
+    """Unicode text of a ctib slot name (without TIB_), or None."""
+    tib = lambda words: "".join(unicodedata.lookup("TIBETAN " + w) for w in words.split("|"))
+    if name in TIB_NO_READING:
+        return ""
+    if name in TIB_PUNCT:
+        return tib(TIB_PUNCT[name])
+    if name in ("A", "ACHUNG"):
+        return letters["a" if name == "A" else "'"]
+    if name in ("SUBACHUNG", "SMALLACHUNG"):
+        return tib("VOWEL SIGN AA")           # the subjoined a-chung
+    if name in TIB_VOWELS:
+        return tib("VOWEL SIGN " + TIB_VOWELS[name])
+    if re.fullmatch(r"(VAR|VARA)?U+", name):
+        return tib("VOWEL SIGN U")
+    m = re.fullmatch(r"(V|X)(I|E|O)M", name)  # a vowel with the rjes su nga ro (m) in it
+    if m:
+        return tib("VOWEL SIGN " + ("REVERSED I" if m.group(1) == "X" else m.group(2))) + tib("SIGN RJES SU NGA RO")
+    m = re.fullmatch(r"(VAR)?(ZERO|ONE|TWO|THREE|FOUR|FIVE|SIX|SEVEN|EIGHT|NINE)", name)
+    if m:
+        return tib("DIGIT " + m.group(2))
+    squashed = {unicodedata.name(chr(c), "").split(" ", 2)[-1].replace(" ", "").replace("-", ""): chr(c)
+                for c in range(0x0F00, 0x0F40)}
+    squashed.update({unicodedata.name(chr(c), "").split(" ", 2)[-1].replace(" ", ""): chr(c)
+                     for c in range(0x0F70, 0x0F8C)})
+    if name in squashed:
+        return squashed[name]
+    m = re.fullmatch(r"SUB(SMALL)?([A-Z]+)", name)
+    if m:
+        base = tibetan_text(m.group(2) + ("A" if m.group(1) else ""), letters, tokens)
+        return base and tib("SUBJOINED " + unicodedata.name(base).split(" ", 1)[1])
+    t = name.lower()
+    vowel = tib("VOWEL SIGN U") if t.endswith("u") else ""
+    t = t[:-1] if t[-1:] in "au" else None
+    if name == "NNYA":
+        # ctibcode.mf: "na+ya" (not na and nya).
+        t = "n y"
+    parts = []
+    while t:
+        t = t.strip()
+        head = next((k for k in tokens if t.startswith(k)), None)
+        if head is None:
+            return None
+        parts.append(letters[head])
+        t = t[len(head):]
+    if not parts:
+        return None
+    return parts[0] + "".join(tib("SUBJOINED " + unicodedata.name(p).split(" ", 1)[1]) for p in parts[1:]) + vowel
+
+
+def ctib_slots():
+    path = kpse("ctibcode.mf")
+    if not path:
+        return None
+    letters = tibetan_letters()
+    tokens = sorted((k for k in letters if k != "a"), key=len, reverse=True)
+    known = unicode_names()
+    slots = [None] * 256
+    for m in re.finditer(r"^TIB_(\S+)\s*:=\s*(\d+);", open(path, encoding="latin-1").read(), re.M):
+        code = int(m.group(2))
+        if code > 255:
+            continue
+        if m.group(1) == "EMPTY":
+            # The dotted circle that the package's tables set vowel signs on.
+            text = "\u25cc"
+        else:
+            text = tibetan_text(m.group(1), letters, tokens)
+        if text is None:
+            sys.exit("ctib glyph without a reading: " + m.group(1))
+        if text:
+            slots[code] = tuple(char_name(c, known) for c in text)
+    return slots
+
+
+CTIB = ctib_slots()
+if CTIB:
+    add_encoding("ctib", "Tibetan: ctib (slot names of ctibcode.mf)", CTIB, fonts=fonts_matching(r"ctib"))
+
+# Tibetan separates its syllables with the tsheg, not with spaces. ctib's
+# interword space is 0.075 em (all stretch besides), and its kerns after
+# the vowel signs i, e, o, u (before the final letters and the tsheg) are
+# as wide, so the converter sees a word space there; the page shows none.
+# A word space after the tsheg or a vowel sign and before another Tibetan
+# glyph goes (the space after a shad stays: it is written).
+TIBETAN_RULES = []
+if CTIB:
+    tibetan = sorted({s for n in CTIB if n for s in n})
+    tib_char = lambda s: glyph_unicode(s) or ""
+    before_space = [s for s in tibetan if tib_char(s) == "\u0f0b"
+                    or tib_char(s) and unicodedata.category(tib_char(s)) == "Mn" and "\u0f71" <= tib_char(s) <= "\u0f80"]
+    for s in before_space:
+        for after in tibetan:
+            TIBETAN_RULES.append(([s, "WORDSPACE", after], [s, after]))
+
+# --------------------------------------------------------------------------
 # Symbols and their texts
 
 symbols = set()
@@ -2002,8 +2148,10 @@ write("output.par", lines)
 # (a letter may carry combining accents: x followed by U+0302 is a letter)
 letters = sorted(n for n, t in texts.items() if t and unicodedata.category(t[0]) in ("Lu", "Ll", "Lt", "Lo")
                  and all(unicodedata.category(c) in ("Lu", "Ll", "Lt", "Lo", "Mn") for c in t)
-                 # Devanagari vowel signs are spacing marks (Mc), the eyelash ra ends in a joiner.
-                 or t and all("\u0900" <= c <= "\u097f" and unicodedata.category(c) in ("Lo", "Mn", "Mc")
+                 # Devanagari vowel signs are spacing marks (Mc), the eyelash ra ends in a joiner;
+                 # Tibetan vowel signs and subjoined letters are marks (Mn).
+                 or t and all(("\u0900" <= c <= "\u097f" or "\u0f40" <= c <= "\u0fbc")
+                              and unicodedata.category(c) in ("Lo", "Mn", "Mc")
                               or c == "\u200d" for c in t))
 # Apostrophes count as letters, so that -l keeps "doesn't" in one piece for a
 # spell checker (which also takes a closing single quote in its stride).
@@ -2020,7 +2168,7 @@ write("letters.par", lines)
 # conversion.par
 # Symbols that begin a rule are not merged into a NONLETTER before them: an
 # accent glyph after a parenthesis must still compose with its letter.
-rule_starts = {i[0] for i, _ in compose_rules + ligature_rules + deva_rules} | {"hyphen", "hyphen.cap", "hyphen.tt", "hyphen.soft",
+rule_starts = {i[0] for i, _ in compose_rules + ligature_rules + deva_rules + TIBETAN_RULES} | {"hyphen", "hyphen.cap", "hyphen.tt", "hyphen.soft",
                                                                    "hyphen.tt.word", "pagebreak.deferred"}
 non_letters = sorted(n for n in texts if n not in letters and n not in rule_starts)
 upper = sorted(n for n in letters if len(texts[n]) == 1 and texts[n].isupper() and ord(texts[n]) < 0x250)
@@ -2057,7 +2205,10 @@ lines = ["% Conversion tables: raw rewrites nothing; hyphens composes letters an
          "  % Devanagari: the short i moves after its cluster, the repha before it",
          "  % (one step per rule, see data/gen/generate.py); two glyphs that make an",
          "  % independent vowel make it.",
-         ] + rule_lines(deva_rules) if deva_rules else []) + [
+         ] + rule_lines(deva_rules) if deva_rules else []) + ([
+         "  % Tibetan: no word space after a tsheg or a vowel sign (see",
+         "  % data/gen/generate.py).",
+         ] + rule_lines(TIBETAN_RULES) if TIBETAN_RULES else []) + [
          ")",
          "",
          "(conversion DEFAULT hyphens",

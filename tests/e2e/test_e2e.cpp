@@ -450,6 +450,15 @@ INSTANTIATE_TEST_SUITE_P(
         script_case{"devanagari_hyphenated", {"devanagari.sty", "dvng10.tfm"}, "\\usepackage{devanagari}",
                     "\n@hyphen\n\\parbox{3em}{\\dn granthaarambhe k.rtanamaskaare.naabhii.s.tasiddhirbhavati}",
                     "ग्रन्थारम्भे\nकृतनमस्कारेणाभीष्टसिद्धिर्भवति", "devnag", true},
+        // Tibetan (ctib): stacks with a head letter and subjoined letters
+        // (bkra, rgyal), vowel signs after their stack (shis, bde, po'i
+        // with the a-chung, gsung with the sign u), the tsheg the font puts at
+        // each syllable's end, the shad (. before and after a sentence). The
+        // font's kerns after a vowel sign and its tiny space after the tsheg
+        // make no word space; the wide space between sentences does.
+        script_case{"tibetan_ctib", {"ctib.sty", "ctib.tfm"}, "\\usepackage{ctib}",
+                    "{\\tib bkra shis bde legs. .bod skad. rgyal po'i gsung mchog}",
+                    "བཀྲ་ཤིས་བདེ་ལེགས། །བོད་སྐད། རྒྱལ་པོའི་གསུང་མཆོག་"},
         // txfonts name the layouts of their math fonts in schemes of their own.
         script_case{"txfonts", {"txfonts.sty"}, "\\usepackage[T1]{fontenc}\\usepackage{txfonts}",
                     "Text with office and $\\alpha \\le \\beta \\multimap \\gamma$.",
