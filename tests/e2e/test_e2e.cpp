@@ -459,6 +459,14 @@ INSTANTIATE_TEST_SUITE_P(
         script_case{"tibetan_ctib", {"ctib.sty", "ctib.tfm"}, "\\usepackage{ctib}",
                     "{\\tib bkra shis bde legs. .bod skad. rgyal po'i gsung mchog}",
                     "བཀྲ་ཤིས་བདེ་ལེགས། །བོད་སྐད། རྒྱལ་པོའི་གསུང་མཆོག་"},
+        // Bengali (bangtex): the signs i, e and ai set before their cluster
+        // (\*k*i, \*d*eS, \*b*{oi}), also before a repha (\*r/k*i), and o
+        // set as e before the cluster and a-kar after it (\*k*ea); a
+        // conjunct with ra under it (pRothom), a repha (dur/gho), a ya-fala
+        // (sotYo), the anusvara (baNNGla). The inherent vowel o sets nothing.
+        script_case{"bengali_bangtex", {"bangfont.tex", "bang10.tfm"}, "\\input bangfont",
+                    "{\\bngx \\*k*i \\*k*ea \\*d*eS baNNGla pRothom dur/gho \\*b*{oi} sotYo \\*r/k*i}",
+                    "কি কো দেশ বাংলা প্রথম দুর্ঘ বৈ সত্য র্কি"},
         // txfonts name the layouts of their math fonts in schemes of their own.
         script_case{"txfonts", {"txfonts.sty"}, "\\usepackage[T1]{fontenc}\\usepackage{txfonts}",
                     "Text with office and $\\alpha \\le \\beta \\multimap \\gamma$.",
