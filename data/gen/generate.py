@@ -1943,6 +1943,305 @@ def add_devanagari_encodings():
 DEVANAGARI = add_devanagari_encodings()
 
 # --------------------------------------------------------------------------
+# Tibetan (ctib: the font ctib, LaTeX encoding LCT; coding scheme "ASCII",
+# shared with other layouts, so known by name). Its METAFONT table
+# ctibcode.mf names every slot in the package's transliteration
+# (TIB_KA := 107; TIB_SGRA := 215): a stack is its letters one after the
+# other, the first one written in full and the others subjoined under it
+# (sgra: sa, subjoined ga, subjoined ra), an x after a letter makes it
+# retroflex (tx, thx, dx, nx, shx: Unicode's TTA, TTHA, DDA, NNA, SSA), '
+# is the a-chung; a name ends in the vowel a (no sign) or u. The letters'
+# transliterations are read from their Unicode names (KHA: kh). The vowel
+# signs follow their stack in the DVI file as in Unicode's order, so no
+# rule moves them; u has glyphs for several depths (U, UU ... UUUUUUUU,
+# VARU, VARAU: all the sign u; VUU carries the a-chung's loop: long uu).
+# The zero-width glyphs that the font's ligatures use (XA, the a after a
+# consonant, and LIGLN, LIGKS, LIGKSH) print nothing. tex4ht's table of
+# ctib is of another layout (its slot 100 is nga where the font has da,
+# 115 sa where the font has sa but 116 ha where it has ta), so it is not
+# used. Names whose spelling is not Unicode's are given below; the head
+# marks CHEMGOSHAD and VARCHEMGOSHAD, the vowels with a hook (ZE, ZI, ZO),
+# HEADWA and HALF have no Unicode reading and print nothing.
+TIB_PUNCT = {"TSHEG": "MARK INTERSYLLABIC TSHEG", "VISARGA": "SIGN RNAM BCAD",
+             "ANGKHYANGGYON": "MARK ANG KHANG GYON", "ANGKHYANGGYAS": "MARK ANG KHANG GYAS",
+             "ALTTSHEGSHAD": "MARK TSHEG SHAD", "GTERYIGMGOTR": "MARK GTER YIG MGO TRUNCATED A",
+             "INI.YIGMGOMDUNMA": "MARK INITIAL YIG MGO MDUN MA", "TOPINI.YIGMGOMDUNMA": "MARK INITIAL YIG MGO MDUN MA",
+             "FINAL.YIGMGOMDUNMA": "MARK CLOSING YIG MGO SGAB MA",
+             # The swasti of the package's \swasti and @, drawn as the two
+             # marks that open a text (tex4ht reads it so too).
+             "SWASTI": "MARK INITIAL YIG MGO MDUN MA|MARK CLOSING YIG MGO SGAB MA"}
+# (VUU: the subjoined a-chung and u, the long uu.)
+TIB_VOWELS = {"I": "I", "E": "E", "O": "O", "EE": "EE", "OO": "OO", "XI": "REVERSED I", "VUU": "AA|VOWEL SIGN U"}
+TIB_NO_READING = {"XA", "LIGLN", "LIGKS", "LIGKSH", "CHEMGOSHAD", "VARCHEMGOSHAD", "ZE", "ZI", "ZO", "HEADWA", "HALF"}
+
+
+def tibetan_letters():
+    """Transliteration -> letter: ka -> k, tta -> tx, -a -> ' (letters
+    that Unicode also writes as a stack, such as gha, are left to the stack)."""
+    letters = {}
+    for c in range(0x0F40, 0x0F6D):
+        n = unicodedata.name(chr(c), "")
+        if not n.startswith("TIBETAN LETTER ") or unicodedata.decomposition(chr(c)) or n.endswith(("KKA", "RRA")):
+            continue
+        t = n[len("TIBETAN LETTER "):].lower()
+        if t == "-a":
+            t = "'a"
+        elif len(t) > 2 and t[0] == t[1]:
+            # Retroflex letters: Unicode doubles the letter, ctib adds an x (tta: txa, ssa: shxa).
+            t = {"s": "sh"}.get(t[1:-1], t[1:-1]) + "xa"
+        if re.fullmatch(r"[a-z']+a|a", t):
+            letters.setdefault(t[:-1] or "a", chr(c))
+    return letters
+
+
+def tibetan_text(name, letters, tokens):
+    """Unicode text of a ctib slot name (without TIB_), or None."""
+    tib = lambda words: "".join(unicodedata.lookup("TIBETAN " + w) for w in words.split("|"))
+    if name in TIB_NO_READING:
+        return ""
+    if name in TIB_PUNCT:
+        return tib(TIB_PUNCT[name])
+    if name in ("A", "ACHUNG"):
+        return letters["a" if name == "A" else "'"]
+    if name in ("SUBACHUNG", "SMALLACHUNG"):
+        return tib("VOWEL SIGN AA")           # the subjoined a-chung
+    if name in TIB_VOWELS:
+        return tib("VOWEL SIGN " + TIB_VOWELS[name])
+    if re.fullmatch(r"(VAR|VARA)?U+", name):
+        return tib("VOWEL SIGN U")
+    m = re.fullmatch(r"(V|X)(I|E|O)M", name)  # a vowel with the rjes su nga ro (m) in it
+    if m:
+        return tib("VOWEL SIGN " + ("REVERSED I" if m.group(1) == "X" else m.group(2))) + tib("SIGN RJES SU NGA RO")
+    m = re.fullmatch(r"(VAR)?(ZERO|ONE|TWO|THREE|FOUR|FIVE|SIX|SEVEN|EIGHT|NINE)", name)
+    if m:
+        return tib("DIGIT " + m.group(2))
+    squashed = {unicodedata.name(chr(c), "").split(" ", 2)[-1].replace(" ", "").replace("-", ""): chr(c)
+                for c in range(0x0F00, 0x0F40)}
+    squashed.update({unicodedata.name(chr(c), "").split(" ", 2)[-1].replace(" ", ""): chr(c)
+                     for c in range(0x0F70, 0x0F8C)})
+    if name in squashed:
+        return squashed[name]
+    m = re.fullmatch(r"SUB(SMALL)?([A-Z]+)", name)
+    if m:
+        base = tibetan_text(m.group(2) + ("A" if m.group(1) else ""), letters, tokens)
+        return base and tib("SUBJOINED " + unicodedata.name(base).split(" ", 1)[1])
+    t = name.lower()
+    vowel = tib("VOWEL SIGN U") if t.endswith("u") else ""
+    t = t[:-1] if t[-1:] in "au" else None
+    if name == "NNYA":
+        # ctibcode.mf: "na+ya" (not na and nya).
+        t = "n y"
+    parts = []
+    while t:
+        t = t.strip()
+        head = next((k for k in tokens if t.startswith(k)), None)
+        if head is None:
+            return None
+        parts.append(letters[head])
+        t = t[len(head):]
+    if not parts:
+        return None
+    return parts[0] + "".join(tib("SUBJOINED " + unicodedata.name(p).split(" ", 1)[1]) for p in parts[1:]) + vowel
+
+
+def script_symbol(ch, known):
+    """Symbol of a character of the Tibetan and Bengali fonts: the name the
+    encodings so far give it, else uXXXX. The binary parameter file holds at
+    most 65535 bytes of names and texts, so these scripts take the shortest
+    spelling the glyph list allows (uXXXX, not uniXXXX)."""
+    return known.get(ch) or "u%04X" % ord(ch)
+
+
+def ctib_slots():
+    path = kpse("ctibcode.mf")
+    if not path:
+        return None
+    letters = tibetan_letters()
+    tokens = sorted((k for k in letters if k != "a"), key=len, reverse=True)
+    known = unicode_names()
+    slots = [None] * 256
+    for m in re.finditer(r"^TIB_(\S+)\s*:=\s*(\d+);", open(path, encoding="latin-1").read(), re.M):
+        code = int(m.group(2))
+        if code > 255:
+            continue
+        if m.group(1) == "EMPTY":
+            # The dotted circle that the package's tables set vowel signs on.
+            text = "\u25cc"
+        else:
+            text = tibetan_text(m.group(1), letters, tokens)
+        if text is None:
+            sys.exit("ctib glyph without a reading: " + m.group(1))
+        if text:
+            slots[code] = tuple(script_symbol(c, known) for c in text)
+    return slots
+
+
+CTIB = ctib_slots()
+if CTIB:
+    add_encoding("ctib", "Tibetan: ctib (slot names of ctibcode.mf)", CTIB, fonts=fonts_matching(r"ctib"))
+
+# Tibetan separates its syllables with the tsheg, not with spaces. ctib's
+# interword space is 0.075 em (all stretch besides), and its kerns after
+# the vowel signs i, e, o, u (before the final letters and the tsheg) are
+# as wide, so the converter sees a word space there; the page shows none.
+# A word space after the tsheg or a vowel sign and before another Tibetan
+# glyph goes (the space after a shad stays: it is written).
+TIBETAN_RULES = []
+if CTIB:
+    tibetan = sorted({s for n in CTIB if n for s in n})
+    tib_char = lambda s: glyph_unicode(s) or ""
+    before_space = [s for s in tibetan if tib_char(s) == "\u0f0b"
+                    or tib_char(s) and unicodedata.category(tib_char(s)) == "Mn" and "\u0f71" <= tib_char(s) <= "\u0f80"]
+    for s in before_space:
+        for after in tibetan:
+            TIBETAN_RULES.append(([s, "WORDSPACE", after], [s, after]))
+
+# --------------------------------------------------------------------------
+# Bengali (bangtex: bang10, bangsl10, bangwd10, of one layout; coding scheme
+# UNSPECIFIED, so known by name). Its METAFONT sources describe each glyph
+# in words after its beginchar ("The letter ka", "k+t+r", "ra-fala",
+# "hraswa i-kar"): a letter's name is its Unicode name (ka: KA) but for
+# the package's own words below; a capital is the retroflex letter that
+# Unicode writes doubled (Ta: TTA, N: NNA); a conjunct joins its letters
+# with "+" (k+t+r: ka virama ta virama ra; k+: the half form, ka virama),
+# in the short forms of the package's input (k, kh, unga, ina, Sh, H: ha;
+# R: ra-fala, W: ba-fala). A fala is its letter set under the one before
+# it (virama and letter); a kar is a vowel sign. The package sets the
+# signs i, e and ai (hraswa i-kar, e-kar, oi-kar) before their cluster,
+# where the glyph stands, and o and au as e-kar before the cluster and
+# a-kar or ou-kar (the au length mark) after it: rules move the first
+# after the cluster, as for Devanagari's short i, and join it with the
+# second. The small bha, ma and sa are these letters, made room for a
+# fala under them (m and la-fala: small ma, la-fala). The zero-width o-kar
+# (the mark that starts such a cluster), the blank | and the ae-kar and
+# peT-kaTa e (their vowel æ has no one Unicode spelling) print nothing.
+BN_WORDS = {"unga": "NGA", "ina": "NYA", "murdhanya na": "NNA", "antasthya ja": "YA", "antasthya ya": "YYA",
+            "talabya sha": "SHA", "murdhanya sha": "SSA", "dantya-sa": "SA", "hraswa i": "I", "dirgha I": "II",
+            "hraswa u": "U", "dirgha u": "UU", "RI": "VOCALIC R", "oi": "AI", "ou": "AU",
+            "khanda ta": "KHANDA TA", "Da-y shunyo Ra": "RRA", "Dha-y shunyo Ra": "RHA",
+            "Asamiya letter ra": "RA WITH MIDDLE DIAGONAL", "Asamiya letter wa": "RA WITH LOWER DIAGONAL",
+            "khiyo": "KA|SIGN VIRAMA|LETTER SSA", "anuswar": "|SIGN ANUSVARA", "bisargo": "|SIGN VISARGA",
+            "candra-bindu": "|SIGN CANDRABINDU", "hass (consonant) sign": "|SIGN VIRAMA"}
+BN_SHORT = {"H": "ha", "Sh": "murdhanya sha", "R": "ra", "W": "ba", "w": "ba"}
+BN_KARS = {"A-kar": "AA", "hraswa i-kar": "I", "dirgha i-kar": "II", "hraswa-u-kar": "U", "dirgha-u-kar": "UU",
+           "ri-kar": "VOCALIC R", "e-kar": "E", "oi-kar": "AI", "ou-kar": "AU LENGTH MARK"}
+BN_FALAS = {"ra-fala": "RA", "la-fala": "LA", "Ma-fala": "MA", "special form for Ma-fala": "MA", "Ja-fala": "YA",
+            "Ba-fala, or Wa-fala": "BA", "Ba-fala, or Wa-fala (with matra)": "BA", "na-fala": "NA",
+            "murdhanya na-fala": "NNA"}
+BN_PUNCT = {"dnari (period)": "\u0964", "double dnari": "\u0965", "quote": "\u2019", "backquote": "\u2018",
+            "double quote": "\u201d", "double backquote": "\u201c", "endash": "\u2013", "emdash": "\u2014",
+            "Three dots": "\u2026", "bucks": "$", "hyphen": "-"}
+BN_NOTHING = {"o-kar", "ae-kar", "The letter peT-kaTa e (ae)", "The pipe line"}
+BN_VIRAMA = "\u09cd"
+BN_PRE = {c: "u%04X.pre" % ord(c) for c in "\u09bf\u09c7\u09c8"}   # the signs where the glyph stands
+UNICODE_OVERRIDES.update({s: c for c, s in BN_PRE.items()})
+
+
+def bn(words):
+    return unicodedata.normalize("NFD", "".join(unicodedata.lookup("BENGALI " + w) for w in words.split("|")))
+
+
+def bn_letter(word):
+    """A letter's text from its name in the package's words (ka, Ta, unga)."""
+    word = BN_SHORT.get(word, word)
+    if word in BN_WORDS:
+        # (A name after "|" is a whole one: "|SIGN VIRAMA".)
+        return bn(("LETTER " + BN_WORDS[word]).replace("LETTER |", ""))
+    if word[:1].isupper():
+        word = word[0].lower() + word   # retroflex: Unicode doubles the letter (Ta: TTA, N: NNA)
+    for candidate in (word, word + "a"):
+        try:
+            return bn("LETTER " + candidate.upper())
+        except KeyError:
+            pass
+    return None
+
+
+def bn_description_text(desc, ascii_char):
+    """Unicode text of a bangtex glyph from its description, "" for nothing, None if unread."""
+    if desc in BN_NOTHING:
+        return ""
+    if desc in BN_PUNCT:
+        return BN_PUNCT[desc]
+    if desc in BN_KARS:
+        return bn("VOWEL SIGN " + BN_KARS[desc] if "LENGTH" not in BN_KARS[desc] else BN_KARS[desc])
+    if desc in BN_FALAS:
+        return BN_VIRAMA + bn("LETTER " + BN_FALAS[desc])
+    if desc in BN_WORDS:
+        return bn_letter(desc)
+    if desc == "ref":
+        return "\u09b0" + BN_VIRAMA
+    m = re.fullmatch(r"The number (\d)", desc)
+    if m:
+        return bn("DIGIT " + unicodedata.name(m.group(1)).split()[-1])
+    m = re.fullmatch(r"small (\w+)", desc)
+    if m:
+        return bn_letter(m.group(1))
+    m = re.fullmatch(r"The (?:Asamiya )?letter (.+)", desc)
+    if m:
+        word = m.group(1)
+        if desc.startswith("The Asamiya"):
+            word = "Asamiya letter " + word
+        return bn_letter(word)
+    if "+" in desc:
+        parts = [p.strip() for p in desc.split("+")]
+        texts = [bn_letter(p) if p else "" for p in parts]
+        return None if None in texts else BN_VIRAMA.join(texts)
+    if ascii_char and (33 <= ord(ascii_char) < 127) and not ascii_char.isalnum():
+        return ascii_char
+    return None
+
+
+def bangtex_slots():
+    """Slot -> symbols of the bangtex fonts, from the descriptions in their METAFONT sources."""
+    base = kpse("bangbase.mf")
+    if not base:
+        return None
+    folder = os.path.dirname(base)
+    known = unicode_names()
+    slots = [None] * 256
+    for fname in sorted(os.listdir(folder)):
+        if not fname.endswith(".mf"):
+            continue
+        for m in re.finditer(r'beginchar\(\s*("(.)"|\d+)\s*,[^;]*\)\s*;\s*"([^"]*)"',
+                             open(os.path.join(folder, fname), encoding="latin-1").read()):
+            code = ord(m.group(2)) if m.group(2) else int(m.group(1))
+            text = bn_description_text(m.group(3).strip(), m.group(2) or (chr(code) if code < 128 else None))
+            if text is None:
+                sys.exit("bangtex glyph without a reading: %d %s" % (code, m.group(3)))
+            symbols = []
+            for c in text:
+                symbols.append(BN_PRE[c] if c in BN_PRE and m.group(3).strip() in BN_KARS else script_symbol(c, known))
+            slots[code] = tuple(symbols) or None
+    return slots
+
+
+BANGTEX = bangtex_slots()
+if BANGTEX:
+    add_encoding("bangtex", "Bengali: bangtex (glyph descriptions of its METAFONT sources)", BANGTEX,
+                 fonts=fonts_matching(r"bang(|sl|wd)10"))
+
+# The signs that bangtex sets before their cluster move after it: over a
+# consonant, then over each virama and the consonant after it (and a nukta);
+# the sign e then joins the a-kar or the au length mark after the cluster.
+BENGALI_RULES = []
+if BANGTEX:
+    bengali = sorted({s for n in BANGTEX if n for s in n})
+    bn_char = lambda s: glyph_unicode(s) or ""
+    bn_consonants = [s for s in bengali if len(bn_char(s)) == 1 and ("\u0995" <= bn_char(s) <= "\u09b9"
+                                                                     or bn_char(s) in "\u09f0\u09f1")]
+    bn_symbol = lambda ch: script_symbol(ch, {})
+    bn_virama, bn_nukta = bn_symbol(BN_VIRAMA), bn_symbol("\u09bc")
+    for ch, pre in sorted(BN_PRE.items()):
+        sign = bn_symbol(ch)
+        for c in bn_consonants:
+            BENGALI_RULES.append(([pre, c], [c, sign]))
+        BENGALI_RULES.append(([sign, bn_nukta], [bn_nukta, sign]))
+        BENGALI_RULES.append(([sign, bn_virama], [bn_virama, pre]))
+    for second, made in (("\u09be", "\u09cb"), ("\u09d7", "\u09cc")):
+        BENGALI_RULES.append(([bn_symbol("\u09c7"), bn_symbol(second)], [bn_symbol(made)]))
+
+# --------------------------------------------------------------------------
 # Symbols and their texts
 
 symbols = set()
@@ -2226,6 +2525,9 @@ if DEVANAGARI:
         symbols.add(deva_symbol(made))
     symbols.update([DEVA_REPHA_MOVED])
 
+# The signs that the Bengali rules produce.
+symbols.update(s for _, out in BENGALI_RULES for s in out)
+
 
 LIGATURES = {"ff": ["f", "f"], "fi": ["f", "i"], "fl": ["f", "l"], "ffi": ["f", "f", "i"], "ffl": ["f", "f", "l"],
              "fj": ["f", "j"],
@@ -2483,8 +2785,10 @@ write("output.par", lines)
 # (a letter may carry combining accents: x followed by U+0302 is a letter)
 letters = sorted(n for n, t in texts.items() if t and unicodedata.category(t[0]) in ("Lu", "Ll", "Lt", "Lo")
                  and all(unicodedata.category(c) in ("Lu", "Ll", "Lt", "Lo", "Mn") for c in t)
-                 # Devanagari vowel signs are spacing marks (Mc), the eyelash ra ends in a joiner.
-                 or t and all("\u0900" <= c <= "\u097f" and unicodedata.category(c) in ("Lo", "Mn", "Mc")
+                 # Devanagari vowel signs are spacing marks (Mc), the eyelash ra ends in a joiner;
+                 # Bengali's are too; Tibetan vowel signs and subjoined letters are marks (Mn).
+                 or t and all(("\u0900" <= c <= "\u09ff" or "\u0f40" <= c <= "\u0fbc")
+                              and unicodedata.category(c) in ("Lo", "Mn", "Mc")
                               or c == "\u200d" for c in t))
 # Apostrophes count as letters, so that -l keeps "doesn't" in one piece for a
 # spell checker (which also takes a closing single quote in its stride).
@@ -2501,7 +2805,7 @@ write("letters.par", lines)
 # conversion.par
 # Symbols that begin a rule are not merged into a NONLETTER before them: an
 # accent glyph after a parenthesis must still compose with its letter.
-rule_starts = {i[0] for i, _ in compose_rules + ligature_rules + deva_rules} | {"hyphen", "hyphen.cap", "hyphen.tt", "hyphen.soft",
+rule_starts = {i[0] for i, _ in compose_rules + ligature_rules + deva_rules + TIBETAN_RULES + BENGALI_RULES} | {"hyphen", "hyphen.cap", "hyphen.tt", "hyphen.soft",
                                                                    "hyphen.tt.word", "pagebreak.deferred"}
 non_letters = sorted(n for n in texts if n not in letters and n not in rule_starts)
 upper = sorted(n for n in letters if len(texts[n]) == 1 and texts[n].isupper() and ord(texts[n]) < 0x250)
@@ -2538,7 +2842,13 @@ lines = ["% Conversion tables: raw rewrites nothing; hyphens composes letters an
          "  % Devanagari: the short i moves after its cluster, the repha before it",
          "  % (one step per rule, see data/gen/generate.py); two glyphs that make an",
          "  % independent vowel make it.",
-         ] + rule_lines(deva_rules) if deva_rules else []) + [
+         ] + rule_lines(deva_rules) if deva_rules else []) + ([
+         "  % Tibetan: no word space after a tsheg or a vowel sign (see",
+         "  % data/gen/generate.py).",
+         ] + rule_lines(TIBETAN_RULES) if TIBETAN_RULES else []) + ([
+         "  % Bengali: the signs i, e and ai move after their cluster; e and the",
+         "  % a-kar or the au length mark after the cluster make o and au.",
+         ] + rule_lines(BENGALI_RULES) if BENGALI_RULES else []) + [
          ")",
          "",
          "(conversion DEFAULT hyphens",

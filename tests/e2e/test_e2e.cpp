@@ -488,6 +488,23 @@ INSTANTIATE_TEST_SUITE_P(
         script_case{"devanagari_hyphenated", {"devanagari.sty", "dvng10.tfm"}, "\\usepackage{devanagari}",
                     "\n@hyphen\n\\parbox{3em}{\\dn granthaarambhe k.rtanamaskaare.naabhii.s.tasiddhirbhavati}",
                     "ग्रन्थारम्भे\nकृतनमस्कारेणाभीष्टसिद्धिर्भवति", "devnag", true},
+        // Tibetan (ctib): stacks with a head letter and subjoined letters
+        // (bkra, rgyal), vowel signs after their stack (shis, bde, po'i
+        // with the a-chung, gsung with the sign u), the tsheg the font puts at
+        // each syllable's end, the shad (. before and after a sentence). The
+        // font's kerns after a vowel sign and its tiny space after the tsheg
+        // make no word space; the wide space between sentences does.
+        script_case{"tibetan_ctib", {"ctib.sty", "ctib.tfm"}, "\\usepackage{ctib}",
+                    "{\\tib bkra shis bde legs. .bod skad. rgyal po'i gsung mchog}",
+                    "བཀྲ་ཤིས་བདེ་ལེགས། །བོད་སྐད། རྒྱལ་པོའི་གསུང་མཆོག་"},
+        // Bengali (bangtex): the signs i, e and ai set before their cluster
+        // (\*k*i, \*d*eS, \*b*{oi}), also before a repha (\*r/k*i), and o
+        // set as e before the cluster and a-kar after it (\*k*ea); a
+        // conjunct with ra under it (pRothom), a repha (dur/gho), a ya-fala
+        // (sotYo), the anusvara (baNNGla). The inherent vowel o sets nothing.
+        script_case{"bengali_bangtex", {"bangfont.tex", "bang10.tfm"}, "\\input bangfont",
+                    "{\\bngx \\*k*i \\*k*ea \\*d*eS baNNGla pRothom dur/gho \\*b*{oi} sotYo \\*r/k*i}",
+                    "কি কো দেশ বাংলা প্রথম দুর্ঘ বৈ সত্য র্কি"},
         // txfonts name the layouts of their math fonts in schemes of their own.
         // The glyphs of their extra symbol font whose AFM names no table reads
         // are known by the commands txfonts.sty declares for them; a negated
