@@ -40,7 +40,13 @@ a build only needs the committed output):
     read through to the fonts and slots they set; tex4ht's table of the
     Ibycus Greek fonts, corrected where the typeset glyphs differ;
   * montex's METAFONT coding file mccoding.mf (Mongolian Cyrillic letters
-    over the Computer Modern fonts of the same names).
+    over the Computer Modern fonts of the same names);
+  * the METAFONT sources' slot names and character descriptions: copto.mf
+    (cbcoptic), yannisgr's drivers and character files (rgreek, m_greek,
+    greekcsc, rgrlower, rgrupper ...), the cbfonts' cbmetre.mf (the
+    metrical signs of teubner's gmtr fonts), ctib's code table ctibcode.mf
+    (Tibetan: its slot names in the package's transliteration) and the
+    glyph descriptions of bangtex's sources (Bengali).
 
 Usage: data/gen/generate.py [output-directory]   (default: the data/ folder)
 Files written: encodings.par, output.par, letters.par, conversion.par.
@@ -2046,10 +2052,8 @@ def tibetan_text(name, letters, tokens):
 
 def script_symbol(ch, known):
     """Symbol of a character of the Tibetan and Bengali fonts: the name the
-    encodings so far give it, else uXXXX. The binary parameter file holds at
-    most 65535 bytes of names and texts, so these scripts take the shortest
-    spelling the glyph list allows (uXXXX, not uniXXXX)."""
-    return known.get(ch) or "u%04X" % ord(ch)
+    encodings so far give it, else uniXXXX."""
+    return char_name(ch, known)
 
 
 def ctib_slots():
@@ -2133,7 +2137,7 @@ BN_PUNCT = {"dnari (period)": "\u0964", "double dnari": "\u0965", "quote": "\u20
             "Three dots": "\u2026", "bucks": "$", "hyphen": "-"}
 BN_NOTHING = {"o-kar", "ae-kar", "The letter peT-kaTa e (ae)", "The pipe line"}
 BN_VIRAMA = "\u09cd"
-BN_PRE = {c: "u%04X.pre" % ord(c) for c in "\u09bf\u09c7\u09c8"}   # the signs where the glyph stands
+BN_PRE = {c: "uni%04X.pre" % ord(c) for c in "\u09bf\u09c7\u09c8"}   # the signs where the glyph stands
 UNICODE_OVERRIDES.update({s: c for c, s in BN_PRE.items()})
 
 
