@@ -1162,8 +1162,7 @@ if CMMAN:
 # slot numbers are input bytes, not these glyphs).
 WNRI_MARKS = {"umlaut": "\u0308", "overdot": "\u0307", "hachek": "\u030c", "candrabindu": "\u0310",
               "underbar": "\u0331", "underdot": "\u0323", "underumlaut": "\u0324", "underbreve": "\u032e"}
-WNRI_MARKS.update({accent: COMBINING[accent] for accent in ("acute", "grave", "macron", "breve", "cedilla")})
-WNRI_MARKS["tilde"] = COMBINING["tilde"]
+WNRI_MARKS.update({accent: COMBINING[accent] for accent in ("acute", "grave", "macron", "breve", "cedilla", "tilde")})
 # "plain" glyphs: the map's names for letters that are no accented letter.
 # Its gamma, in the transliteration of Perso-Arabic ghain, is the Latin
 # letter.
