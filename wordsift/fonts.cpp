@@ -20,8 +20,8 @@ std::uint32_t font_identities::id_of(const std::string &name, std::int32_t scale
 namespace {
 
 // Whether the text of symbol sym (in the selected output table) begins with
-// a character of a right-to-left script: Hebrew, Arabic and their
-// presentation forms.
+// a character of a right-to-left script: Hebrew, Arabic, Syriac and the
+// presentation forms of the first two.
 bool right_to_left_text(const parameter_tables &t, unsigned sym)
 {
     unsigned s = t.text_of(sym);
@@ -36,7 +36,7 @@ bool right_to_left_text(const parameter_tables &t, unsigned sym)
         c = (std::uint32_t(p[0] & 0x0F) << 12) | (std::uint32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
     else
         return false;
-    return (c >= 0x0590 && c <= 0x06FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+    return (c >= 0x0590 && c <= 0x074F) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
 }
 
 std::unique_ptr<const adaptive_metrics> adaptive_metrics_of(const tfm_shapes &s, const font &f)

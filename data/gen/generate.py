@@ -656,9 +656,11 @@ CM_DRIVER_ENCODINGS = {
 }
 
 
-def cm_fonts_by_driver(directory):
+def cm_fonts_by_driver(directory, aliases=None):
     """Encoding -> the fonts of a folder that have no coding scheme and whose
-    METAFONT source generates with one of CM_DRIVER_ENCODINGS' drivers."""
+    METAFONT source generates with one of CM_DRIVER_ENCODINGS' drivers
+    (aliases: the name of a family's own driver -> the one it follows)."""
+    aliases = aliases or {}
     result = {}
     for name in fonts_in_directory(directory):
         if tfm_coding_scheme(name):
@@ -669,10 +671,11 @@ def cm_fonts_by_driver(directory):
         source = open(path, encoding="latin-1").read()
         driver = re.search(r"^\s*generate\s+(\w+)", source, re.M)
         ligs = re.search(r"\bligs\s*:=\s*(\d+)", source)
-        if not (driver and ligs and driver.group(1) in CM_DRIVER_ENCODINGS):
+        follows = aliases.get(driver.group(1), driver.group(1)) if driver else None
+        if not (follows and ligs and follows in CM_DRIVER_ENCODINGS):
             continue
         level = int(ligs.group(1))
-        ident = CM_DRIVER_ENCODINGS[driver.group(1)][0 if level > 1 else 1 if level == 1 else 2]
+        ident = CM_DRIVER_ENCODINGS[follows][0 if level > 1 else 1 if level == 1 else 2]
         if ident and ident in ENCODINGS_BY_ID:
             result.setdefault(ident, []).append(name)
     return result
@@ -1134,6 +1137,212 @@ for ident, slots, fonts, comment in (
         ("marvosym", marvosym_slots(), fonts_matching(r"umvs"), "marvosym (umvs)")):
     if slots and fonts:
         add_encoding(ident, comment, slots, fonts=fonts)
+
+
+# --------------------------------------------------------------------------
+# Fonts of one family each that carry no usable coding scheme, read from
+# their METAFONT sources and the tables that come with them.
+#
+# Characters that no encoding so far has take pdfTeX's glyph name where it has
+# one (Ddotbelow), as the encodings below name them.
+G2U_NAMES = {}
+for glyph, text in sorted(G2U.items()):
+    if len(text) == 1:
+        G2U_NAMES.setdefault(text, glyph)
+
+
+def text_name(u, known):
+    if len(u) != 1:
+        return "_".join(text_name(c, known) for c in u)
+    glyph = G2U_NAMES.get(u)
+    return known.get(u) or (glyph if glyph and glyph_unicode(glyph) == u else None) or char_name(u, known)
+
+
+# cmman (the variants that the TeX and METAFONT manuals set: the letters of
+# the TeXbook's title, curled parentheses, a thorn, a beta, variant forms of
+# g): tex4ht's table, except where the source's own character titles name a
+# letter ("The letter o", "Variant letter g"): the table reads the o as O and
+# has nothing for the g's.
+
+
+def cmman_slots():
+    texts = read_htf("cmman")
+    path = kpse("cmman.mf")
+    if not (texts and path):
+        return None
+    for m in re.finditer(r'cmchar "(?:The|Variant) letter (\w)";\s*(?:if serifs:\s*)?beginchar\("(.)"',
+                         open(path, encoding="latin-1").read()):
+        texts[ord(m.group(2))] = m.group(1)
+    known = unicode_names()
+    return [text_name(texts[c], known) if c in texts else None for c in range(256)]
+
+
+CMMAN = cmman_slots()
+if CMMAN:
+    add_encoding("cmman", "cmman: Computer Modern variants of the TeX and METAFONT manuals", CMMAN,
+                 fonts=fonts_matching(r"cmman"))
+
+# Washington Romanized Indic (wnri: wnrir10, wnrib10, wnrii10, wnris10,
+# wnrit10 ...; no coding scheme). The lower half is OT1, generated as
+# Computer Modern's roman.mf and textit.mf generate it (their own drivers,
+# romanskt and italcskt, follow those, with the same ligature levels); the
+# upper half is the accented letters that wnindic.map, the fonts' slot map,
+# names "underbar k", "macron acute underdot r", "plain eszett" ...: the
+# letter with its marks, the marks above from the lowest up (the map names a
+# macron under a breve "macron breve"). LaTeX's wnri.def is an input
+# encoding that builds such letters from the lower half's accents (its
+# slot numbers are input bytes, not these glyphs).
+WNRI_MARKS = {"umlaut": "\u0308", "overdot": "\u0307", "hachek": "\u030c", "candrabindu": "\u0310",
+              "underbar": "\u0331", "underdot": "\u0323", "underumlaut": "\u0324", "underbreve": "\u032e"}
+WNRI_MARKS.update({accent: COMBINING[accent] for accent in ("acute", "grave", "macron", "breve", "cedilla", "tilde")})
+# "plain" glyphs: the map's names for letters that are no accented letter.
+# Its gamma, in the transliteration of Perso-Arabic ghain, is the Latin
+# letter.
+WNRI_PLAIN = {"aesc": "ae", "Aesc": "AE", "eszett": "germandbls", "rootsign": "radical",
+              "gamma": "uni0263", "Gamma": "uni0194"}
+
+
+def wnri_upper_slots():
+    path = kpse("wnindic.map", "mf")
+    if not path:
+        return None
+    known = unicode_names()
+    slots = [None] * 256
+    for m in re.finditer(r"^\s*\w+\.\w+\s*:=\s*(\d+)\s*;\s*%\s*([^:]+):", open(path, encoding="latin-1").read(),
+                         re.M):
+        *marks, letter = m.group(2).split()
+        if marks == ["plain"] and letter in WNRI_PLAIN:
+            u = glyph_unicode(WNRI_PLAIN[letter])
+        elif len(letter) == 1 and marks and all(w in WNRI_MARKS for w in marks):
+            u = unicodedata.normalize("NFC", letter + "".join(WNRI_MARKS[w] for w in marks))
+        else:
+            continue
+        slots[int(m.group(1))] = text_name(u, known)
+    return slots
+
+
+WNRI_UPPER = wnri_upper_slots()
+if WNRI_UPPER:
+    for lower, fonts in sorted(cm_fonts_by_driver("/wnri", {"romanskt": "roman", "italcskt": "textit"}).items()):
+        add_encoding("wnri-" + lower, "Washington Romanized Indic: %s below, wnindic.map's letters above" % lower,
+                     ENCODINGS_BY_ID[lower][2][:128] + WNRI_UPPER[128:], fonts=fonts)
+
+# euro-ce: euro signs (eurorm, eurobf, eurosl, euroit, eurobfsl, eurobfit:
+# official, condensed and outlined forms; euroof; eurosp: drawn thick,
+# thin, tall, mirrored ...) and the CE mark (cerm, cesl, ceit). Each font's
+# METAFONT source, with the driver it inputs (euromac, cemac), draws each
+# slot with draw_euro (a euro sign) or draw_CE (Bar 0: the mark's C, Bar 1:
+# its E, set side by side). The CE mark has no character of its own; it is
+# read as the two letters it is made of.
+
+
+def euro_ce_slots(font):
+    path = kpse(font + ".mf")
+    if not path:
+        return None
+    source = open(path, encoding="latin-1").read()
+    # (A font that sets Return:=1 takes the driver's macros only.)
+    driver = re.search(r"(Return:=1;\s*)?\binput\s+(euromac|cemac)\b", source)
+    if driver and not driver.group(1) and kpse(driver.group(2) + ".mf"):
+        source += open(kpse(driver.group(2) + ".mf"), encoding="latin-1").read()
+    slots = [None] * 256
+    for m in re.finditer(r'beginchar\("(.)"[^;]*;\s*(?:Bar:=(\d);\s*)?draw_(euro|CE)\b', source):
+        code = ord(m.group(1))
+        if slots[code] is None:
+            slots[code] = "Euro" if m.group(3) == "euro" else "CE"[int(m.group(2))]
+    return slots if any(slots) else None
+
+
+add_grouped_encodings("euro-ce", lambda fonts: "euro-ce: " + ", ".join(fonts),
+                      fonts_in_directory("/euro-ce"), euro_ce_slots)
+
+# Syriac in the Serto script (aramaic-serto: serto10, sertob10; no coding
+# scheme). Its METAFONT sources title each glyph (sertochar "beth -
+# initial b", "resh doubledotted - final", "peto.ho a invers"): a letter in
+# one of its joining forms, two letters joined, a vowel sign, a mark or a
+# punctuation sign. The letters' names are spelt as Unicode's where the
+# font's West Syriac spelling differs (olaf: ALAPH); waw read "o" carries
+# the vowel dot (rwaha) and the doubled dots of resh are the plural mark
+# (seyame). Vowel signs in slots below 16 stand over the letter, those from
+# 16 under it (the slots the package's preprocessor table gives them); the
+# Chaldean vowel forms and the stretching strokes print nothing. The font is
+# set right to left (serto.sty turns TeX--XeT on), as Hebrew is.
+SERTO_SPELLINGS = {"olaf": "ALAPH", "iod": "YUDH", "kaf": "KAPH", "lamad": "LAMADH", "`e": "E", ".sade": "SADHE",
+                   "qof": "QAPH", "resh": "RISH", "tau": "TAW", ".heth": "HETH", ".teth": "TETH"}
+SERTO_VOWELS = {"peto.ho": "PTHAHA", "revo.so": "RBASA", ".hevo.so": "HBASA", "zeqopo": "ZQAPHA",
+                "`e.so.so": "ESASA"}
+SERTO_MARKS = {"sey=ame": "\u0308", "qu^s^soyo": "\u0741", "mvatlono (silent bar above)": "\u0747",
+               "mvatlono (silent bar below)": "\u0748", "full stop": ".", "colon": ":"}
+
+
+def syriac_letter(name):
+    return unicodedata.lookup("SYRIAC LETTER " + SERTO_SPELLINGS.get(name, name.upper()))
+
+
+def serto_glyph_text(code, title):
+    m = re.fullmatch(r"(.+?) - (?:isolated|initial|medial|final)(?: (\S+))?.*", title)
+    if m:
+        words = m.group(1).split()
+        if words[-1] == "doubledotted":
+            return syriac_letter(words[0]) + "\u0308"
+        text = "".join(syriac_letter(w) for w in words)
+        return text + "\u073f" if m.group(2) == "o" and words == ["waw"] else text
+    vowel = re.fullmatch(r"(\S+) [aeiou](?: invers)?", title)
+    if vowel and vowel.group(1) in SERTO_VOWELS:
+        return unicodedata.lookup("SYRIAC %s %s" % (SERTO_VOWELS[vowel.group(1)], "ABOVE" if code < 16 else "BELOW"))
+    if title.startswith("end paragraph"):
+        return "\u0700"
+    return SERTO_MARKS.get(title) or SERTO_MARKS.get(title.split(" (")[0])
+
+
+def serto_slots():
+    sources = [kpse(f, "mf") for f in ("sertofont.mf", "syriacvowels.mf")]
+    if not all(sources):
+        return None
+    text = "".join(open(p, encoding="latin-1").read() for p in sources)
+    known = unicode_names()
+    slots = [None] * 256
+    for m in re.finditer(r'^sertochar "([^"]*)";\s*\n\s*beginchar\(([^,]+),', text, re.M):
+        code = int(m.group(2)[4:-1], 8) if m.group(2).startswith("oct") else int(m.group(2))
+        u = serto_glyph_text(code, m.group(1).strip())
+        if u and slots[code] is None:
+            slots[code] = text_name(u, known)
+    return slots
+
+
+SERTO = serto_slots()
+if SERTO:
+    add_encoding("serto", "Syriac Serto (aramaic-serto: serto10, sertob10; the glyph titles of its METAFONT sources)",
+                 SERTO, fonts=fonts_matching(r"serto(b)?10"))
+
+# The genealogy symbols (cmextra's gen8, gen9, gen10), titled in their
+# METAFONT source (gen.mf) "Cross (death symbol)", "Rings (marriage
+# symbol)", "Leaf" ...: the word that names what a symbol stands for reads
+# as the TS1 companion symbol of that name (its born is a star, *).
+GENEALOGY_WORDS = {"death": "died", "marriage": "married", "birth": "born", "divorce": "divorced", "leaf": "leaf"}
+
+
+def genealogy_slots():
+    path = kpse("gen.mf")
+    if not path:
+        return None
+    slots = [None] * 256
+    for m in re.finditer(r'cmchar "([^"]*)";\s*beginchar\("(.)"', open(path, encoding="latin-1").read()):
+        words = [GENEALOGY_WORDS[w] for w in re.findall(r"\w+", m.group(1).lower()) if w in GENEALOGY_WORDS]
+        if words:
+            slots[ord(m.group(2))] = words[0]
+    return slots
+
+
+GENEALOGY = genealogy_slots()
+if GENEALOGY:
+    add_encoding("genealogy", "genealogy symbols (gen8, gen9, gen10)", GENEALOGY, fonts=fonts_matching(r"gen\d+"))
+
+# Fonts whose coding scheme says they have digits alone (Concrete's oldstyle
+# digits, ccmic9): the digits in their ASCII slots.
+add_encoding("numerals", "digits only (Concrete's oldstyle digits)",
+             [n if n and "0" <= chr(c) <= "9" else None for c, n in enumerate(ASCII_FALLBACK)],
+             layouts=["=NUMERALS ONLY"])
 
 
 # --------------------------------------------------------------------------

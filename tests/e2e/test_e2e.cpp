@@ -442,6 +442,38 @@ INSTANTIATE_TEST_SUITE_P(
                     "Price 5\\,\\EUR, sun (\\Sun), mail (\\Letter), Aries (\\Aries), phone: \\Telefon, "
                     "smile (\\Smiley).",
                     "Price 5€, sun (☼), mail (✉), Aries (♈), phone: ☎, smile (☺)."},
+        // cmman, the manuals' Computer Modern variants: letters of the TeXbook's
+        // title (its lower-case o, which tex4ht reads as O), a variant g
+        // (which tex4ht has no text for), a parenthesis with a curl, a beta.
+        // (The font has no space dimensions: each glyph is a word here.)
+        script_case{"cmman", {"cmman.tfm"}, "\\font\\man=cmman",
+                    "Letters {\\man T} {\\man X} {\\man o} {\\man x} {\\man\\char`1} {\\man\\char12} end",
+                    "Letters T X o g ( β end"},
+        // Washington Romanized Indic: OT1 below (LaTeX's accents build ā),
+        // the map's letters with dots, lines and macrons above; the italic
+        // fonts have OT1's italic layout below (LaTeX's pound sign is the
+        // italic dollar).
+        script_case{"romanized_indic", {"wnri.sty", "wnrir10.tfm"}, "\\usepackage{wnri}",
+                    "Sa\\symbol{252}sk\\symbol{231}ta \\symbol{247}\\symbol{224}stra "
+                    "\\symbol{131}a\\symbol{196}\\symbol{180}, \\=a\\'s\\=\\i, \\textit{K\\symbol{227}rti} \\pounds5.",
+                    "Saṃskṛta śāstra ḵaḏṯ, āśī, Kīrti £5."},
+        // euro-ce: every glyph of the euro fonts is a euro sign (upright,
+        // condensed, tall ...); the CE mark is set as its C and its E.
+        script_case{"euro_ce", {"eurorm.tfm", "eurosp.tfm", "cerm.tfm"},
+                    "\\font\\eu=eurorm \\font\\eusp=eurosp \\font\\ce=cerm",
+                    "Price 5\\,{\\eu E}, 7\\,{\\eu g}, 9\\,{\\eusp f}, marked {\\ce CE}.", "Price 5€, 7€, 9€, marked CE."},
+        // Syriac in Serto: serto.sty turns TeX--XeT on; the letters, typed in
+        // the font's joining forms (initial, medial, final), come out of the
+        // DVI file the last first and are turned round.
+        script_case{"syriac_serto", {"serto.sty", "serto10.tfm"}, "\\usepackage{serto}",
+                    "Peace: {\\serto\\beginR\\char154\\char115\\char119\\char66\\ "
+                    "\\char120\\char115\\char111\\char66\\endR}.",
+                    "Peace: ܫܠܡܐ ܡܠܟܐ."},
+        // The genealogy symbols read as TS1's, and Concrete's oldstyle digits
+        // (a font without a word space: the digit stands alone).
+        script_case{"genealogy_and_numerals", {"gen10.tfm", "ccmic9.tfm"}, "\\font\\gen=gen10 \\font\\old=ccmic9",
+                    "Born {\\gen b} 1900, married {\\gen m} 1925, died {\\gen d} 1980, oldstyle {\\old 7} end",
+                    "Born * 1900, married ⚭ 1925, died † 1980, oldstyle 7 end"},
         // African Latin T4 (the fc fonts): hooked, open and reversed letters,
         // letters with a dot or line below, an open e with tilde; the fonts
         // join f and j in a ligature.
