@@ -1344,6 +1344,100 @@ add_encoding("numerals", "digits only (Concrete's oldstyle digits)",
              [n if n and "0" <= chr(c) <= "9" else None for c, n in enumerate(ASCII_FALLBACK)],
              layouts=["=NUMERALS ONLY"])
 
+# Canadian Aboriginal syllabics (casyl: casyll10, Cree and Inuktitut). The
+# METAFONT source draws each consonant's syllables as one shape turned four
+# ways: beginsyll("p") titled "pa/po" and ended by endsyllao puts the first
+# syllable at the consonant's code + 128 and the second at + 96 (endsyllei:
+# + 32 and + 64; a title "k@" with endsyllxy: ka, ke, ki, ko at + 128, + 32,
+# + 64, + 96); the other glyphs (finals, marks) are titled one by one. A
+# title names the character as Unicode does ("pa": CANADIAN SYLLABICS PA,
+# "Sayisi sh@": SAYISI SHE ..., "Woods Cree th": WOODS-CREE TH); the font's
+# va (its "v") is Unicode's FA, its Athabaskan is Unicode's Athapascan, its
+# "h" (two short strokes: Cree's final h) is FINAL DOUBLE SHORT VERTICAL
+# STROKES and its "Chi" the CHI SIGN; a qualifier that Unicode does not name
+# (Eskimo ra, Cree ra) leaves the plain syllable. Titles that name no
+# character (the big circle, rh, x) print nothing. casyltex.sty sets a syllable's length mark after it and its w
+# dot before or after it: conversion rules (below) make the long and the w
+# syllables (paa, pwa, pwaa; West Cree's where the dot follows, as it does
+# by default); the length mark alone prints nothing, the w dot alone is the
+# final middle dot.
+CASYL_SPELLINGS = {"ATHABASKAN": "ATHAPASCAN"}
+CASYL_TITLES = {"h": "FINAL DOUBLE SHORT VERTICAL STROKES", "Chi": "CHI SIGN"}
+CASYL_RULES = []   # (symbols, the symbol they make)
+UNICODE_OVERRIDES["syllabics.length"] = ""
+
+
+def syllabics_char(name):
+    try:
+        return unicodedata.lookup("CANADIAN SYLLABICS " + name.strip())
+    except KeyError:
+        return None
+
+
+def casyl_char(title):
+    """The character a title names, or None."""
+    if title in CASYL_TITLES:
+        return syllabics_char(CASYL_TITLES[title])
+    words = [CASYL_SPELLINGS.get(w, re.sub(r"^V(?=[AEIO]?$)", "F", w)) for w in title.upper().split()]
+    found = [c for c in map(syllabics_char, (" ".join(words), "-".join(words[:-1]) + " " + words[-1], words[-1])) if c]
+    return found[0] if found else None
+
+
+def casyl_slots():
+    path = kpse("casyll10.mf")
+    if not path:
+        return None
+    source = open(path, encoding="latin-1").read()
+    texts = {}
+    offsets = {"ao": (128, 96), "ei": (32, 64), "xy": (128, 32, 64, 96)}
+    for m in re.finditer(r'beginsyll\s*\(\s*(?:"(.)"|(\d+))\s*,[^;]*;\s*"([^"]*)";.*?endsyll(ao|ei|xy)', source, re.S):
+        code = ord(m.group(1)) if m.group(1) else int(m.group(2))
+        *qualifier, last = m.group(3).split()
+        syllables = [last.replace("@", v) for v in "aeio"] if "@" in last else last.split("/")
+        for syllable, offset in zip(syllables, offsets[m.group(4)]):
+            texts.setdefault(code + offset, casyl_char(" ".join(qualifier + [syllable])))
+    for m in re.finditer(r'beginchar\s*\(\s*(?:"(.)"|oct"(\d+)"|(\d+))\s*,[^;]*;\s*"([^"]*)";', source):
+        code = ord(m.group(1)) if m.group(1) else int(m.group(2), 8) if m.group(2) else int(m.group(3))
+        if m.group(4) == "The length mark":
+            texts.setdefault(code, "length")
+        elif m.group(4) == "The w mark":
+            texts.setdefault(code, "\u1427")
+        else:
+            texts.setdefault(code, casyl_char(m.group(4)))
+    known = unicode_names()
+    slots = [None] * 256
+    for code, u in texts.items():
+        if u and code < 256:
+            slots[code] = "syllabics.length" if u == "length" else text_name(u, known)
+    # The long and the w syllables, where Unicode has them.
+    w_dot = text_name("\u1427", known)
+    for u in sorted(set(u for u in texts.values() if u and len(u) == 1 and u != "\u1427")):
+        name = unicodedata.name(u)
+        m = re.fullmatch(r"CANADIAN SYLLABICS ([A-Z]*?)([AEIO])", name)
+        if not m:
+            continue
+        long_ = "%s%s%s" % (m.group(1), m.group(2), m.group(2))
+        w = "%sW%s" % (m.group(1), m.group(2))
+        syllable = text_name(u, known)
+        # The dot after the syllable is West Cree's placement, before it
+        # the eastern one; Unicode has both syllables.
+        for target_names, patterns in (
+                ([long_], [[syllable, "syllabics.length"]]),
+                (["WEST-CREE " + w, w], [[syllable, w_dot]]),
+                ([w], [[w_dot, syllable]]),
+                (["WEST-CREE " + w + m.group(2), w + m.group(2)], [[syllable, "syllabics.length", w_dot]]),
+                ([w + m.group(2)], [[w_dot, syllable, "syllabics.length"]])):
+            found = [c for c in map(syllabics_char, target_names) if c]
+            if found:
+                CASYL_RULES.extend((p, text_name(found[0], known)) for p in patterns)
+    return slots
+
+
+CASYL = casyl_slots()
+if CASYL:
+    add_encoding("casyl", "Canadian syllabics (casyl: casyll10; the glyph titles of its METAFONT source)", CASYL,
+                 fonts=fonts_matching(r"casyll10"))
+
 
 # --------------------------------------------------------------------------
 # cmcyr: Cyrillic letters for Computer Modern. Its fonts (cmcyr10, cmcb10,
@@ -2603,6 +2697,11 @@ for base in sorted(set(n for n in (IBYCUS or []) + YANNIS_LETTERS if n)):
 for accent, base, mark in COPTIC_ACCENT_RULES:
     symbols.add(mark)
     compose_rules.append(([accent, base], [base, mark]))
+# Canadian syllabics: a syllable with casyl's length mark or w dot (see
+# there) is the long or the w syllable.
+for inputs, target in CASYL_RULES:
+    symbols.add(target)
+    compose_rules.append((inputs, [target]))
 # TeX's \c overlays the cedilla glyph on a letter that is not of x-height;
 # found there, it is cedilla.below (which prints as the cedilla it is
 # unless a letter comes before it).

@@ -474,6 +474,13 @@ INSTANTIATE_TEST_SUITE_P(
         script_case{"genealogy_and_numerals", {"gen10.tfm", "ccmic9.tfm"}, "\\font\\gen=gen10 \\font\\old=ccmic9",
                     "Born {\\gen b} 1900, married {\\gen m} 1925, died {\\gen d} 1980, oldstyle {\\old 7} end",
                     "Born * 1900, married ⚭ 1925, died † 1980, oldstyle 7 end"},
+        // Canadian syllabics (casyl), typed in casyltex's transliteration: a
+        // syllable is one glyph turned the vowel's way, a final a small raised
+        // one; the length mark set after a syllable and the w dot set after
+        // it make the long and the (West Cree) w syllables; Cree's h.
+        script_case{"canadian_syllabics", {"casyltex.sty", "casyll10.tfm"}, "\\usepackage{casyltex}",
+                    "Inuktitut \\sylla{inuktitut}, Cree \\sylla{nipiy} \\sylla{pa'} \\sylla{pwa} \\sylla{nipah}.",
+                    "Inuktitut ᐃᓄᒃᑎᑐᑦ, Cree ᓂᐱᔾ ᐹ ᑅ ᓂᐸᐦ."},
         // African Latin T4 (the fc fonts): hooked, open and reversed letters,
         // letters with a dot or line below, an open e with tilde; the fonts
         // join f and j in a ligature.
