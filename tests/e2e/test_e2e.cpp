@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\xd0\x9c\xd0\xb8\xd1\x80 \xd0\x9c\xd0\xb8\xd1\x80 \xd0\x9c\xd0\xb8\xd1\x80\n\f"},
         // Helvetica for HP printers: OT1 below 128 (ffi, ß), T1 above (À, Ą).
         plain_case{"hp_helvetica", "\\font\\h=mhvr \\h Stra\\ss e office \\char192 \\char129", {},
-                   "Stra\xc3\x9f" "e office \xc3\x80 \xc4\x84\n\f"}),
+                   "Stra\xc3\x9f" "e office \xc3\x80\xc4\x84\n\f"}),
     [](const ::testing::TestParamInfo<plain_case> &info) { return std::string(info.param.name); });
 
 // A narrow column makes TeX hyphenate; DEFAULT joins the pieces, hyphens keeps
