@@ -1315,6 +1315,101 @@ if SERTO:
     add_encoding("serto", "Syriac Serto (aramaic-serto: serto10, sertob10; the glyph titles of its METAFONT sources)",
                  SERTO, fonts=fonts_matching(r"serto(b)?10"))
 
+# Syriac in the East Syriac (Madnhaya) script: aramaic-serto's assy and
+# assyrb10 (no coding scheme). The letters' source, assyrfont.mf, titles
+# each glyph after its beginchar ("The letter Bit", "The letter Allab
+# start", "The letter not separate end Kap", "The letter Resh with siami
+# and talghana", "The letter Tau Alap"); words for where a form stands
+# (start, first, middle, end, separate, not) are dropped, so every joining
+# form reads as its letter and a ligature as its letters in logical order.
+# The letters' modern Assyrian names are spelt as Unicode's (Allab, Alap:
+# ALAPH; Ghop, the q: QAPH); those that name a letter with a mark read as
+# the letter and the mark the glyph draws: Vit, Khap and Gammal with dot the
+# dot below (rukkakha), Chap and Jammal a tilde below (the final forms draw
+# it above; they are the same letters). The glyphs' other marks: siami
+# (seyame, the plural dots), talghana (the oblique line above), dots above
+# and under. Three titles say otherwise than the glyph and are overridden:
+# o repeats h's title but draws the oblique line over the he, p repeats
+# P's title but draws a tilde under the pe, and z's "dot above" is drawn as
+# a tilde. The tail that final forms add (|) and the stretching stroke (-)
+# print nothing. The vowel signs come from syriacvowels.mf: the Serto ones
+# read as for Serto; the Chaldean (East Syriac) dot forms, which this
+# script uses, as Unicode's dotted vowels: zeqopo two dots (ZQAPHA DOTTED),
+# revo.so two dots at an angle (zlama), .hevo.so one dot below (for i and,
+# under waw, u) and the one dot above (o over waw) as rwaha. The package's
+# preprocessor builds pthaha from the dot above and the dot below; it reads
+# as those two dots.
+ASSYR_LETTERS = {"allab": "ALAPH", "alap": "ALAPH", "bit": "BETH", "vit": "BETH\u0742", "gammal": "GAMAL",
+                 "jammal": "GAMAL\u0330", "dallat": "DALATH", "hi": "HE", "vav": "WAW", "zen": "ZAIN",
+                 "khet": "HETH", "dtet": "TETH", "ioot": "YUDH", "kap": "KAPH", "khap": "KAPH\u0742",
+                 "chap": "KAPH\u0330", "lammad": "LAMADH", "mim": "MIM", "non": "NUN", "simkat": "SEMKATH",
+                 "ee": "E", "pi": "PE", "cad": "SADHE", "ghop": "QAPH", "resh": "RISH", "shin": "SHIN",
+                 "tau": "TAW"}
+ASSYR_PLACES = {"start", "first", "middle", "end", "separate", "not"}
+ASSYR_MARKS = {"with siami": "\u0308", "and talghana": "\u0747", "dot under": "\u0323", "dot up": "\u0307",
+               "with dot above": "\u0307"}
+ASSYR_DOTTED = {"hi": "\u0307", "gammal": "\u0742"}
+ASSYR_OTHERS = {"Siami": "\u0308", "Non": unicodedata.lookup("SYRIAC LETTER NUN")}
+ASSYR_EAST_VOWELS = {"zeqopo =a": "\u0735", "revo.so e": "\u0739", ".hevo.so i": "\u073c", "o": "\u073f"}
+ASSYR_OVERRIDES = {"o": ("HE", "\u0747"), "p": ("PE", "\u0330"), "z": ("ZAIN", "\u0303")}
+
+
+def assyr_letter(spelling):
+    name = spelling.rstrip("\u0330\u0742")
+    return unicodedata.lookup("SYRIAC LETTER " + name) + spelling[len(name):]
+
+
+def assyr_glyph_text(char, title):
+    if char in ASSYR_OVERRIDES:
+        letter, mark = ASSYR_OVERRIDES[char]
+        return assyr_letter(letter) + mark
+    if not title.startswith("The letter "):
+        return ASSYR_OTHERS.get(title)
+    words = title[len("The letter "):].split()
+    letters = []
+    while words and (words[0].lower() in ASSYR_LETTERS or words[0] in ASSYR_PLACES):
+        w = words.pop(0).lower()
+        if w in ASSYR_LETTERS:
+            letters.append(w)
+    rest = " ".join(words)
+    marks = ""
+    if rest == "with dot" and letters[-1] in ASSYR_DOTTED:
+        marks, rest = ASSYR_DOTTED[letters[-1]], ""
+    for phrase, mark in ASSYR_MARKS.items():
+        if phrase in rest:
+            marks += mark
+            rest = rest.replace(phrase, "").strip()
+    if rest or not letters:
+        return None
+    return "".join(assyr_letter(ASSYR_LETTERS[w]) for w in letters) + marks
+
+
+def assyr_slots():
+    letters, vowels = kpse("assyrfont.mf", "mf"), kpse("syriacvowels.mf", "mf")
+    if not (letters and vowels):
+        return None
+    known = unicode_names()
+    slots = [None] * 256
+    for m in re.finditer(r'^beginchar\("(.)",[^;]*;\s*"([^"]*)";', open(letters, encoding="latin-1").read(), re.M):
+        u = assyr_glyph_text(m.group(1), m.group(2).strip())
+        if u and slots[ord(m.group(1))] is None:
+            slots[ord(m.group(1))] = text_name(u, known)
+    for m in re.finditer(r'^sertochar "([^"]*)";\s*\n\s*beginchar\(([^,]+),', open(vowels, encoding="latin-1").read(),
+                         re.M):
+        code = int(m.group(2)[4:-1], 8) if m.group(2).startswith("oct") else int(m.group(2))
+        title = m.group(1).strip()
+        east = re.fullmatch(r"(.*?) \(chaldean.*", title)
+        u = ASSYR_EAST_VOWELS.get(east.group(1)) if east else serto_glyph_text(code, title)
+        if u and slots[code] is None:
+            slots[code] = text_name(u, known)
+    return slots
+
+
+ASSYR = assyr_slots()
+if ASSYR:
+    add_encoding("assyr", "East Syriac (aramaic-serto: assy, assyrb10; the glyph titles of its METAFONT sources)",
+                 ASSYR, fonts=fonts_matching(r"assy|assyrb10"))
+
 # The genealogy symbols (cmextra's gen8, gen9, gen10), titled in their
 # METAFONT source (gen.mf) "Cross (death symbol)", "Rings (marriage
 # symbol)", "Leaf" ...: the word that names what a symbol stands for reads

@@ -469,6 +469,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "Peace: {\\serto\\beginR\\char154\\char115\\char119\\char66\\ "
                     "\\char120\\char115\\char111\\char66\\endR}.",
                     "Peace: ܫܠܡܐ ܡܠܟܐ."},
+        // East Syriac (assyr.sty, TeX--XeT on): joining forms, the dotted
+        // khap, the taw-alaph ligature (in the bold font) and resh with the
+        // plural dots read as their letters in logical order.
+        script_case{"syriac_assyrian", {"assyr.sty", "assy.tfm", "assyrb10.tfm"}, "\\usepackage{assyr}",
+                    "Peace: {\\assyr\\beginR vLMA MLXA {\\assyrb A\\char64} SPrA\\endR}.",
+                    "Peace: ܫܠܡܐ ܡܠܟ݂ܐ ܐܬܐ ܣܦܪ̈ܐ."},
         // The genealogy symbols read as TS1's, and Concrete's oldstyle digits
         // (a font without a word space: the digit stands alone).
         script_case{"genealogy_and_numerals", {"gen10.tfm", "ccmic9.tfm"}, "\\font\\gen=gen10 \\font\\old=ccmic9",
