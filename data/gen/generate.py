@@ -1410,6 +1410,34 @@ if ASSYR:
     add_encoding("assyr", "East Syriac (aramaic-serto: assy, assyrb10; the glyph titles of its METAFONT sources)",
                  ASSYR, fonts=fonts_matching(r"assy|assyrb10"))
 
+# trsym's transformation symbols (trsy10, trsy12; no coding scheme): four
+# slots, titled in trsy.mf (cmchar "horizontal transformation symbol", its
+# inverse, and the vertical pair). Each is a bar between a circle drawn in
+# outline (draw fullcircle ... shifted z1 or z2) and a filled dot (drawdot)
+# at the other point; z1 lies before z2 (20x1=5x2=4w). The horizontal ones
+# are the correspondence symbols: the open circle marks the original, the
+# filled dot the image, which is how ORIGINAL OF (open circle left) and
+# IMAGE OF (open circle right) are drawn. The vertical ones have no Unicode
+# character and print nothing.
+def trsym_slots():
+    path = kpse("trsy.mf")
+    if not path:
+        return None
+    known = unicode_names()
+    slots = [None] * 256
+    for m in re.finditer(r'cmchar "([^"]*)";\s*beginchar\((\d+),(.*?)endchar;', open(path, encoding="latin-1").read(),
+                         re.S):
+        hollow = re.search(r"draw fullcircle[^;]*shifted z([12]);", m.group(3))
+        if m.group(1).startswith("horizontal ") and hollow:
+            slots[int(m.group(2))] = text_name("\u22b6" if hollow.group(1) == "1" else "\u22b7", known)
+    return slots
+
+
+TRSYM = trsym_slots()
+if TRSYM:
+    add_encoding("trsym", "trsym's transformation symbols (trsy10, trsy12; the drawing in trsy.mf)", TRSYM,
+                 fonts=fonts_matching(r"trsy\d+"))
+
 # The genealogy symbols (cmextra's gen8, gen9, gen10), titled in their
 # METAFONT source (gen.mf) "Cross (death symbol)", "Rings (marriage
 # symbol)", "Leaf" ...: the word that names what a symbol stands for reads

@@ -475,6 +475,11 @@ INSTANTIATE_TEST_SUITE_P(
         script_case{"syriac_assyrian", {"assyr.sty", "assy.tfm", "assyrb10.tfm"}, "\\usepackage{assyr}",
                     "Peace: {\\assyr\\beginR vLMA MLXA {\\assyrb A\\char64} SPrA\\endR}.",
                     "Peace: ܫܠܡܐ ܡܠܟ݂ܐ ܐܬܐ ܣܦܪ̈ܐ."},
+        // trsym's correspondence symbols: the open circle on the original's
+        // side.
+        script_case{"transformation_symbols", {"trsym.sty", "trsy10.tfm"}, "\\usepackage{trsym}",
+                    "Laplace: $f \\TransformHoriz F$ and $F \\InversTransformHoriz f$ end",
+                    "Laplace: f ⊶ F and F ⊷ f end"},
         // The genealogy symbols read as TS1's, and Concrete's oldstyle digits
         // (a font without a word space: the digit stands alone).
         script_case{"genealogy_and_numerals", {"gen10.tfm", "ccmic9.tfm"}, "\\font\\gen=gen10 \\font\\old=ccmic9",
