@@ -1037,9 +1037,10 @@ add_encoding("picture", "picture fonts: line and circle pieces, xy-pic", [None] 
              fonts=fonts_matching(r"(line|lcircle)w?10") + fonts_matching(r"xy[a-z]+\d*"))
 
 # The LaTeX symbol font's AFM names its glyphs after dingbats; its slots are
-# read from the commands latexsym.sty declares.
+# read from the commands latexsym.sty declares. ilasy8, the invisible lasy
+# of slides, has the same characters in the same slots.
 add_encoding("lasy", "LaTeX symbols (slots of the commands latexsym.sty declares)",
-             sty_slots("latexsym.sty", "lasy"), fonts=fonts_matching(r"lasyb?\d+"))
+             sty_slots("latexsym.sty", "lasy"), fonts=fonts_matching(r"i?lasyb?\d+"))
 
 for ident, fonts in cm_fonts_by_driver("/cmextra").items():
     add_fonts(ident, fonts)

@@ -480,6 +480,9 @@ INSTANTIATE_TEST_SUITE_P(
         script_case{"transformation_symbols", {"trsym.sty", "trsy10.tfm"}, "\\usepackage{trsym}",
                     "Laplace: $f \\TransformHoriz F$ and $F \\InversTransformHoriz f$ end",
                     "Laplace: f ⊶ F and F ⊷ f end"},
+        // The invisible lasy of slides reads as lasy.
+        script_case{"invisible_lasy", {"ilasy8.tfm"}, "\\font\\il=ilasy8",
+                    "Box {\\il\\char50} and mho {\\il\\char48} end", "Box ☐ and mho ℧ end"},
         // The genealogy symbols read as TS1's, and Concrete's oldstyle digits
         // (a font without a word space: the digit stands alone).
         script_case{"genealogy_and_numerals", {"gen10.tfm", "ccmic9.tfm"}, "\\font\\gen=gen10 \\font\\old=ccmic9",
