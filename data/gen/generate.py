@@ -46,7 +46,16 @@ a build only needs the committed output):
     greekcsc, rgrlower, rgrupper ...), the cbfonts' cbmetre.mf (the
     metrical signs of teubner's gmtr fonts), ctib's code table ctibcode.mf
     (Tibetan: its slot names in the package's transliteration) and the
-    glyph descriptions of bangtex's sources (Bengali).
+    glyph descriptions of bangtex's sources (Bengali);
+  * tex4ht's table of cmman, corrected by the character titles of cmman.mf;
+    wnindic.map, the Washington Romanized Indic fonts' slot map, and the
+    drivers they generate with; the METAFONT sources of euro-ce (euromac,
+    cemac: draw_euro, draw_CE), of aramaic-serto (sertofont.mf,
+    assyrfont.mf, syriacvowels.mf: glyph titles, spelt as Unicode's Syriac
+    names), of the genealogy symbols (gen.mf), of casyl's Canadian
+    syllabics (the syllables' titles, turned four ways) and trsy.mf
+    (trsym's transformation symbols, read from the side each draws the open
+    circle on).
 
 Usage: data/gen/generate.py [output-directory]   (default: the data/ folder)
 Files written: encodings.par, output.par, letters.par, conversion.par.
@@ -1480,8 +1489,9 @@ add_encoding("numerals", "digits only (Concrete's oldstyle digits)",
 # "h" (two short strokes: Cree's final h) is FINAL DOUBLE SHORT VERTICAL
 # STROKES and its "Chi" the CHI SIGN; a qualifier that Unicode does not name
 # (Eskimo ra, Cree ra) leaves the plain syllable. Titles that name no
-# character (the big circle, rh, x) print nothing. casyltex.sty sets a syllable's length mark after it and its w
-# dot before or after it: conversion rules (below) make the long and the w
+# character (the big circle, rh, x) print nothing. casyltex.sty sets a
+# syllable's length mark after it and its w dot before or after it:
+# conversion rules (below) make the long and the w
 # syllables (paa, pwa, pwaa; West Cree's where the dot follows, as it does
 # by default); the length mark alone prints nothing, the w dot alone is the
 # final middle dot.
