@@ -40,7 +40,10 @@ a build only needs the committed output):
     read through to the fonts and slots they set; tex4ht's table of the
     Ibycus Greek fonts, corrected where the typeset glyphs differ;
   * montex's METAFONT coding file mccoding.mf (Mongolian Cyrillic letters
-    over the Computer Modern fonts of the same names);
+    over the Computer Modern fonts of the same names), and its code files
+    mbcodes.mf, mocodes.mf, macodes.mf and mxcodes.mf (slot names of its
+    Classical Mongolian and Manchu script fonts) with lmoenc.def and
+    lmaenc.def (commands spelt as Unicode character names);
   * the METAFONT sources' slot names and character descriptions: copto.mf
     (cbcoptic), yannisgr's drivers and character files (rgreek, m_greek,
     greekcsc, rgrlower, rgrupper ...), the cbfonts' cbmetre.mf (the
@@ -1675,6 +1678,214 @@ if LMC_LETTERS:
 
 
 # --------------------------------------------------------------------------
+# montex's Mongolian-script fonts: Classical Mongolian (LMO: bcg*), Manchu
+# (LMA: bth*) and the Mongolian glyph container (LMX: bxg*); the Mongolian
+# shapes that mls.sty's \bcg spells out in TeX macros (bicig*) and the
+# vertical fonts get none (see add_montex_encodings). h
+# fonts are horizontal, v fonts vertical (the same slots, the glyphs drawn
+# turned). The ligature programs of LMO and LMA turn a transliteration into
+# the shapes of the script, so the DVI file holds positional forms (an
+# initial m, a medial tooth, a final tail ...), not the letters typed. Their
+# coding schemes are shared by no other font, but the fonts go by name.
+# Slots are named in the METAFONT code files: mbcodes.mf (common), then
+# mocodes.mf, macodes.mf, mlscodes.mf or mxcodes.mf alone, a later
+# assignment winning (MONG_A := 97; MONG_LEWER := MONG_L). lmoenc.def and
+# lmaenc.def give many slots a command spelt as the Unicode name of a
+# Mongolian character (\textmongoliansibee: MONGOLIAN SIBE LETTER E); every
+# name of such a slot reads as that character (MONG_N, MONG_CEGTEISHUD and
+# \textmongolianna at 110: NA). Another name reads as its letter after a
+# position (EXEN, DERIBUN initial; DUND, VAR medial or variant; ADAG,
+# SUULIIN, DUBEN final; HIGH, TERTIARY: l after a round letter), a ligature
+# (LIGBA, MANJU_KHO) as its letters in order, with the keys of its own
+# script (MONG_, MANJU_) first. LMX and the Mongolian names of LMA read
+# with LMO's keys, the Manchu names of LMX with LMA's.
+# Choices: 117 is both o and u in lmoenc.def: u, the later one. The
+# front-vowel k of the Mongolian fonts (MONG_K, the "female g", and
+# BAGANUM, its form before a consonant) reads as QA, as Unicode spells
+# kele. The tail SUUL, drawn for a final a and a final e alike (and a
+# Manchu final n), reads as a, as Manchu's DUBENA at that slot says. An
+# initial d is drawn as t (MONG_T) and reads so, a final g as the final x
+# (ADAGX: QA). The crown TITEM (MANJU_DERIBUNE at the same slot) starts a
+# word alone for an initial e and before the other initial vowels: it
+# reads as e, and the rules made here (MONTEX_RULES, written with the
+# composition rules) drop it before a vowel at the start of the text,
+# after a word space or at the start of a line (not after a parenthesis
+# or a guillemet: those would become rule starts for every script).
+# The atoms of the shape fonts (bicig*) would read as the letters whose
+# shapes they are in LMO, so a word that \bcg spells in atoms (the two
+# dotted teeth of a g) would read with other letters than were typed.
+# The tails and hooks ORXIC, BIODOISUUL, BAGODOISUUL, the dots NCEG, GCEG,
+# TITEMSTROKE, the boxed MSP ("Mongolian space") and ENV, and the emblem
+# OM print nothing: they are pieces or pictures, not characters. The
+# punctuation without a .def command reads as the mark it draws. (A page
+# of vertical text, mls.sty's bicigpage, is set right to left with TeX--XeT
+# on a turned page: its DVI file holds each column's glyphs in reverse,
+# which is why the vertical fonts get no encoding.)
+MONTEX_PIECES = {"TITEMSTROKE", "ORXIC", "BIODOISUUL", "BAGODOISUUL", "NCEG", "GCEG", "MSP", "BNDRY", "OM", "ENV"}
+MONTEX_PUNCT = {"LT": "<", "GT": ">", "LGU": "\u00ab", "RGU": "\u00bb", "OPAREN": "(", "CPAREN": ")", "EXCLAMATION": "!",
+                "QUESTION": "?", "QUESTEXCLAM": "\u2048", "EXCLAMQUEST": "\u2049"}
+MONGOL_KEYS = {"MONG_SUUL": "\u1820", "MONG_NG": "\u1829", "MONG_K": "\u182c", "MONG_NUM": "\u182c", "MONG_BAGANUM": "\u182c"}
+
+
+def montex_code_names(*files):
+    """Slot -> names assigned to it (MONG_ and MANJU_ names, later
+    assignments winning), in the order of their first assignment."""
+    value = {}
+    for f in files:
+        path = kpse(f)
+        if not path:
+            return None
+        for line in open(path, encoding="latin-1"):
+            line = line.split("%", 1)[0]
+            for name, v in re.findall(r"\b((?:MONG|MANJU)_\w+)\s*:=\s*(\w+)\s*;", line):
+                if v.isdigit():
+                    value[name] = int(v)
+                elif v in value:
+                    value[name] = value[v]
+    slots = {}
+    for name, code in value.items():
+        slots.setdefault(code, []).append(name)
+    return slots
+
+
+def montex_def_chars(fname):
+    """Slot -> character of the \\textmongolian... symbols of an encoding file."""
+    path = tex_path(fname)
+    if not path:
+        return {}
+    squashed = {}
+    for c in range(0x1800, 0x18B0):
+        n = unicodedata.name(chr(c), "")
+        for drop in ("MONGOLIAN ", "LETTER ", "DIGIT "):
+            n = n.replace(drop, "")
+        squashed.setdefault(n.replace(" ", "").lower(), chr(c))
+    chars = {}
+    for cmd, code in re.findall(r"^\\DeclareTextSymbol\{\\textmongolian(\w+)\}\{\w+\}\{(\d+)\}",
+                                open(path, encoding="latin-1").read(), re.M):
+        if cmd in squashed:
+            chars[int(code)] = squashed[cmd]
+    return chars
+
+
+def montex_keys(code_files, def_file, own_keys):
+    """Name -> letter: every name of a slot that the encoding file gives a
+    character (MONG_A, MONG_SHUD and \\textmongoliana at 97: A and SHUD read a)."""
+    names = montex_code_names(*code_files)
+    chars = montex_def_chars(def_file)
+    if not names or not chars:
+        return None
+    keys = dict(own_keys)
+    for code, ns in names.items():
+        if code in chars:
+            keys.update((n, chars[code]) for n in ns if n.split("_", 1)[1] not in set(MONTEX_PUNCT) | MONTEX_PIECES)
+    return keys
+
+
+def montex_slots(code_files, keys, read=None):
+    """The slots of a layout; `read` (if given) gets each name's reading."""
+    names = montex_code_names(*code_files)
+    if not names or not keys:
+        return None
+
+    def spelt(prefix, rest, most):
+        """The letters of a run of at most `most` keys, or None."""
+        text = ""
+        while rest and most:
+            head = next((k for k in sorted(keys, key=lambda k: len(k.split("_", 1)[1]), reverse=True)
+                         if k.startswith(prefix) and rest.startswith(k.split("_", 1)[1])), None)
+            if head is None:
+                return None
+            text, rest, most = text + keys[head], rest[len(head.split("_", 1)[1]):], most - 1
+        return None if rest else text
+
+    def reading(n, own_script=True):
+        """A name's letters, spelt with keys of its own script (MONG_,
+        MANJU_), or of either when own_script is false."""
+        prefix, body = n.split("_", 1)
+        prefix = prefix + "_" if own_script else ""
+        if body in MONTEX_PUNCT:
+            return MONTEX_PUNCT[body]
+        if n in keys:
+            return keys[n]
+        if body == "TITEM":
+            return keys.get(prefix + "AE", keys.get(prefix + "E", keys.get("MANJU_E")))
+        if body.startswith("LIG"):
+            return spelt(prefix, body[3:], 2)
+        m = re.fullmatch(r"(HIGH|TERTIARY)?(EXEN|DUND|ADAG|SUULIIN|DERIBUN|DUBEN|TIB|VAR)?([A-Z]+?)(VAR)?", body)
+        return spelt(prefix, m.group(3), 3) if m else None
+
+    known = unicode_names()
+    slots = [None] * 256
+    for code, ns in names.items():
+        # A name that is a key comes first, then the others in their order;
+        # the letters of the other script only when those of its own fail.
+        ordered = sorted(ns, key=lambda n: n not in keys)
+        readings = [r for r in [reading(n) for n in ordered] + [reading(n, False) for n in ordered] if r is not None]
+        if code < 256 and readings and not {n.split("_", 1)[1] for n in ns} & MONTEX_PIECES:
+            slots[code] = tuple(char_name(c, known) for c in readings[0])
+            if read is not None:
+                read.update((n, readings[0]) for n in ns)
+    # A word starts with the crown, alone for an initial e, before the
+    # vowel otherwise: the crown and a vowel after a space or a line break
+    # are that vowel.
+    first = lambda n: next((slots[c] for c, ns in names.items()
+                            if n in (x.split("_", 1)[1] for x in ns) and c < 256 and slots[c]), None)
+    crown = first("TITEM")
+    vowels = {first(n) for n in ("A", "AE", "E", "I", "O", "U", "UU")} - {None, crown} if crown else set()
+    for v in sorted(v for v in vowels if len(v) == 1):
+        # (The text's first line break goes with START.)
+        for rule in (([before, crown[0], v[0]], [before, v[0]]) for before in ("WORDSPACE", "NEWLINE")):
+            if rule not in MONTEX_RULES:
+                MONTEX_RULES.append(rule)
+        if (["START", "NEWLINE", crown[0], v[0]], [v[0]]) not in MONTEX_RULES:
+            MONTEX_RULES.append((["START", "NEWLINE", crown[0], v[0]], [v[0]]))
+    return slots
+
+
+# The forms of mlscodes.mf after a round letter (its comments: "a after
+# rounded", "B", "P" ...) read as the letters they are forms of.
+MONGOL_SECOND_FORMS = {"SECONDARYSHUD": "SHUD", "SECONDARYGEDES": "GEDES", "SECONDARYCEGTEISHUD": "CEGTEISHUD",
+                       "SECONDARYNUM": "NUM", "SECNUMTGEDES": "NUMTAIGEDES", "SECNUMTDELBENQ": "NUMTDELBENQIX",
+                       "SECSERTENQIXT": "SERTENQIXTNUM", "SECERWEELJIN": "ERWEELJINSHILBE", "SECONDARYQAGT": "QAGT",
+                       "SECONDARYEWERTQAGT": "EWERTQAGT"}
+
+
+def add_montex_encodings():
+    mongol, manchu = {}, {}
+    mongol_letters = montex_keys(("mbcodes.mf", "mocodes.mf"), "lmoenc.def", MONGOL_KEYS)
+    manchu_letters = montex_keys(("mbcodes.mf", "macodes.mf"), "lmaenc.def", {})
+    lmo = montex_slots(("mbcodes.mf", "mocodes.mf"), mongol_letters, mongol)
+    lma = montex_slots(("mbcodes.mf", "macodes.mf"), manchu_letters, manchu)
+    if not lmo or not lma:
+        return
+    # The shape layouts read their names as the layouts with a ligature
+    # program do (MONG_EXENM: the initial m of LMO); the glyph container
+    # holds the glyphs of both: its MONG_ names read as Mongolian letters,
+    # its MANJU_ names as Manchu ones.
+    mongol.update(("MONG_" + n, mongol["MONG_" + base]) for n, base in MONGOL_SECOND_FORMS.items())
+    mongol.update(mongol_letters)
+    manchu.update(manchu_letters)
+    container = dict([kv for kv in mongol.items() if kv[0].startswith("MONG_")]
+                     + [kv for kv in manchu.items() if kv[0].startswith("MANJU_")])
+    # Only the horizontal fonts: the vertical ones (bcgv*, bthv*, bxgv*,
+    # bicigv*) set their columns as right-to-left lines, so their text would
+    # come out reversed, and the shapes that \bcg spells out in pieces
+    # (bicig*) read as other letters (its e as w). Those fonts keep no
+    # encoding, which -v reports, rather than give wrong text.
+    for ident, title, slots, pattern in (
+            ("LMO", "Classical Mongolian, slot names of mbcodes.mf and mocodes.mf", lmo, r"bcgh[sw][bm]"),
+            ("LMX", "Mongolian glyph container, slot names of mxcodes.mf",
+             montex_slots(("mxcodes.mf",), container), r"bxgh[sw][bm]"),
+            ("LMA", "Manchu, slot names of mbcodes.mf and macodes.mf", lma, r"bthh[sw][bm]")):
+        if slots:
+            add_encoding(ident, "montex's %s (%s)" % (title, ident), slots, fonts=fonts_matching(pattern))
+
+
+MONTEX_RULES = []
+add_montex_encodings()
+
+
+# --------------------------------------------------------------------------
 # Ethiopic (ethiop): the syllables stand in slots of two fonts, etha* and
 # ethb* (their coding scheme is the one of cmcsc, so they are known by name).
 # The package's Omega virtual font etho10.ovp (scheme Unicode) maps each
@@ -3251,7 +3462,7 @@ write("letters.par", lines)
 # conversion.par
 # Symbols that begin a rule are not merged into a NONLETTER before them: an
 # accent glyph after a parenthesis must still compose with its letter.
-rule_starts = {i[0] for i, _ in compose_rules + ligature_rules + deva_rules + TIBETAN_RULES + BENGALI_RULES} | {"hyphen", "hyphen.cap", "hyphen.tt", "hyphen.soft",
+rule_starts = {i[0] for i, _ in compose_rules + ligature_rules + deva_rules + TIBETAN_RULES + BENGALI_RULES + MONTEX_RULES} | {"hyphen", "hyphen.cap", "hyphen.tt", "hyphen.soft",
                                                                    "hyphen.tt.word", "pagebreak.deferred"}
 non_letters = sorted(n for n in texts if n not in letters and n not in rule_starts)
 upper = sorted(n for n in letters if len(texts[n]) == 1 and texts[n].isupper() and ord(texts[n]) < 0x250)
@@ -3294,7 +3505,10 @@ lines = ["% Conversion tables: raw rewrites nothing; hyphens composes letters an
          ] + rule_lines(TIBETAN_RULES) if TIBETAN_RULES else []) + ([
          "  % Bengali: the signs i, e and ai move after their cluster; e and the",
          "  % a-kar or the au length mark after the cluster make o and au.",
-         ] + rule_lines(BENGALI_RULES) if BENGALI_RULES else []) + [
+         ] + rule_lines(BENGALI_RULES) if BENGALI_RULES else []) + ([
+         "  % Mongolian and Manchu: the crown that starts a word is the letter e",
+         "  % only when no vowel follows it.",
+         ] + rule_lines(MONTEX_RULES) if MONTEX_RULES else []) + [
          ")",
          "",
          "(conversion DEFAULT hyphens",

@@ -360,6 +360,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "\\fontencoding{LMC}\\selectfont Mongol ulsyn \\\"ogl\\\"o\\\"o \\sh ar 1990 on, ``Xa\\\"an''. "
                     "{\\itshape Mongol x\\\"al} {\\ttfamily Mongol} {\\bfseries \\CYRYA wa}",
                     "Монгол улсын өглөө шар 1990 он, “Хаэн”. Монгол хэл Монгол Ява"},
+        // montex's Classical Mongolian (LMO) and Manchu (LMA) through mls.sty's
+        // \bicig and \bithe: the fonts' ligature programs turn the
+        // transliteration into positional forms (initial m, medial ng, final
+        // l, final e), each read as its letter. A word that starts with a
+        // vowel starts with the crown, which goes at the start of the text
+        // (ana), after a space (ulus) and at the start of a line (abka); erdem
+        // keeps it as its e. Mongolian digits and comma.
+        script_case{"mongolian_manchu_montex", {"mls.sty", "bcghsm.tfm", "bthhsm.tfm"},
+                    "\\usepackage[T1]{fontenc}\\usepackage{mls}",
+                    "\\bicig{ana mungGul ulus erdem 1990,}\\par\\noindent\\bithe{abka ice}",
+                    "ᠠᠨᠠ ᠮᠤᠩᠭᠤᠯ ᠤᠯᠤᠰ ᠡᠷᠳᠡᠮ ᠑᠙᠙᠐᠂\nᠠᠪᡴᠠ ᠢᠴᡝ"},
         // The cbfonts: coding scheme UNSPECIFIED, known by name.
         script_case{"greek_lgr", {"lgrenc.def", "greek.ldf"},
                     "\\usepackage[LGR,T1]{fontenc}\\usepackage[utf8]{inputenc}\\usepackage[greek]{babel}",
