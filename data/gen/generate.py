@@ -1308,6 +1308,14 @@ def serto_glyph_text(code, title):
     return SERTO_MARKS.get(title) or SERTO_MARKS.get(title.split(" (")[0])
 
 
+def sertochar_titles(text):
+    """(code, title) of each glyph of aramaic-serto's METAFONT sources: the
+    title of its sertochar line and the code of the beginchar after it."""
+    for m in re.finditer(r'^sertochar "([^"]*)";\s*\n\s*beginchar\(([^,]+),', text, re.M):
+        code = int(m.group(2)[4:-1], 8) if m.group(2).startswith("oct") else int(m.group(2))
+        yield code, m.group(1).strip()
+
+
 def serto_slots():
     sources = [kpse(f, "mf") for f in ("sertofont.mf", "syriacvowels.mf")]
     if not all(sources):
@@ -1315,9 +1323,8 @@ def serto_slots():
     text = "".join(open(p, encoding="latin-1").read() for p in sources)
     known = unicode_names()
     slots = [None] * 256
-    for m in re.finditer(r'^sertochar "([^"]*)";\s*\n\s*beginchar\(([^,]+),', text, re.M):
-        code = int(m.group(2)[4:-1], 8) if m.group(2).startswith("oct") else int(m.group(2))
-        u = serto_glyph_text(code, m.group(1).strip())
+    for code, title in sertochar_titles(text):
+        u = serto_glyph_text(code, title)
         if u and slots[code] is None:
             slots[code] = text_name(u, known)
     return slots
@@ -1407,10 +1414,7 @@ def assyr_slots():
         u = assyr_glyph_text(m.group(1), m.group(2).strip())
         if u and slots[ord(m.group(1))] is None:
             slots[ord(m.group(1))] = text_name(u, known)
-    for m in re.finditer(r'^sertochar "([^"]*)";\s*\n\s*beginchar\(([^,]+),', open(vowels, encoding="latin-1").read(),
-                         re.M):
-        code = int(m.group(2)[4:-1], 8) if m.group(2).startswith("oct") else int(m.group(2))
-        title = m.group(1).strip()
+    for code, title in sertochar_titles(open(vowels, encoding="latin-1").read()):
         east = re.fullmatch(r"(.*?) \(chaldean.*", title)
         u = ASSYR_EAST_VOWELS.get(east.group(1)) if east else serto_glyph_text(code, title)
         if u and slots[code] is None:
@@ -1708,9 +1712,7 @@ if LMC_LETTERS:
 # (ADAGX: QA). The crown TITEM (MANJU_DERIBUNE at the same slot) starts a
 # word alone for an initial e and before the other initial vowels: it
 # reads as e, and the rules made here (MONTEX_RULES, written with the
-# composition rules) drop it before a vowel at the start of the text,
-# after a word space or at the start of a line (not after a parenthesis
-# or a guillemet: those would become rule starts for every script).
+# composition rules) drop it before a vowel.
 # The atoms of the shape fonts (bicig*) would read as the letters whose
 # shapes they are in LMO, so a word that \bcg spells in atoms (the two
 # dotted teeth of a g) would read with other letters than were typed.
@@ -1826,19 +1828,23 @@ def montex_slots(code_files, keys, read=None):
             if read is not None:
                 read.update((n, readings[0]) for n in ns)
     # A word starts with the crown, alone for an initial e, before the
-    # vowel otherwise: the crown and a vowel after a space or a line break
-    # are that vowel.
-    first = lambda n: next((slots[c] for c, ns in names.items()
-                            if n in (x.split("_", 1)[1] for x in ns) and c < 256 and slots[c]), None)
-    crown = first("TITEM")
+    # vowel otherwise; the ligature programs set it only there, so the crown
+    # and a vowel are that vowel. (The rules start with the crown, not with
+    # the space before it, which would hold every word space of every text
+    # back until the next glyph.)
+    # The crown is a symbol of its own (e.crown), so that no other e before
+    # a vowel is dropped; alone it prints as e.
+    codes_named = lambda n: [c for c, ns in sorted(names.items())
+                             if n in (x.split("_", 1)[1] for x in ns) and c < 256 and slots[c]]
+    first = lambda n: next((slots[c] for c in codes_named(n)), None)
+    crowns = [c for c in codes_named("TITEM") if len(slots[c]) == 1]
+    for c in crowns:
+        slots[c] = (slots[c][0] + ".crown",)
+    crown = slots[crowns[0]] if crowns else None
     vowels = {first(n) for n in ("A", "AE", "E", "I", "O", "U", "UU")} - {None, crown} if crown else set()
     for v in sorted(v for v in vowels if len(v) == 1):
-        # (The text's first line break goes with START.)
-        for rule in (([before, crown[0], v[0]], [before, v[0]]) for before in ("WORDSPACE", "NEWLINE")):
-            if rule not in MONTEX_RULES:
-                MONTEX_RULES.append(rule)
-        if (["START", "NEWLINE", crown[0], v[0]], [v[0]]) not in MONTEX_RULES:
-            MONTEX_RULES.append((["START", "NEWLINE", crown[0], v[0]], [v[0]]))
+        if ([crown[0], v[0]], [v[0]]) not in MONTEX_RULES:
+            MONTEX_RULES.append(([crown[0], v[0]], [v[0]]))
     return slots
 
 
