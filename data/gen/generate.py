@@ -64,6 +64,7 @@ Usage: data/gen/generate.py [output-directory]   (default: the data/ folder)
 Files written: encodings.par, output.par, letters.par, conversion.par.
 """
 
+import functools
 import os
 import re
 import subprocess
@@ -115,29 +116,41 @@ def read_afm_encoding(font, slots_below=128):
     return slots
 
 
+def tfm_file_scheme(path):
+    """The coding scheme in a TFM file's header, or None."""
+    data = open(path, "rb").read(80)
+    if len(data) < 34 or (data[2] << 8 | data[3]) < 12:
+        return None
+    return data[33:33 + data[32]].decode("latin-1")
+
+
 def tfm_coding_scheme(font):
     path = kpse(font + ".tfm")
-    if not path:
-        return None
-    data = open(path, "rb").read()
-    lh = data[2] << 8 | data[3]
-    if lh < 12:
-        return None
-    n = data[32]
-    return data[33:33 + n].decode("latin-1")
+    return tfm_file_scheme(path) if path else None
+
+
+@functools.lru_cache(maxsize=None)
+def ls_r_tfm_files():
+    """(name, folder, path) of every TFM file in the ls-R databases of the
+    installed TeX trees, the folder as ls-R gives it (./fonts/tfm/...)."""
+    files = []
+    for tree in kpse_var("TEXMFDIST"), "/usr/share/texmf", kpse_var("TEXMFLOCAL"):
+        lsr = os.path.join(tree, "ls-R") if tree else None
+        if not (lsr and os.path.exists(lsr)):
+            continue
+        folder = ""
+        for line in open(lsr, encoding="latin-1"):
+            line = line.strip()
+            if line.endswith(":"):
+                folder = line[:-1]
+            elif line.endswith(".tfm"):
+                files.append((line[:-4], folder, os.path.join(tree, folder, line)))
+    return tuple(files)
 
 
 def tfm_names():
     """Every TFM name in the ls-R databases of the installed TeX trees."""
-    names = set()
-    for tree in kpse_var("TEXMFDIST"), "/usr/share/texmf", kpse_var("TEXMFLOCAL"):
-        lsr = os.path.join(tree, "ls-R") if tree else None
-        if lsr and os.path.exists(lsr):
-            for line in open(lsr, encoding="latin-1"):
-                line = line.strip()
-                if line.endswith(".tfm"):
-                    names.add(line[:-4])
-    return names
+    return {name for name, _, _ in ls_r_tfm_files()}
 
 
 def kpse_var(var):
@@ -487,6 +500,18 @@ def tex_number(text):
     return int(text)
 
 
+def mf_char_code(text):
+    """The code of a beginchar: a number, oct"..." or a one-character string."""
+    text = text.strip()
+    m = re.fullmatch(r'oct\s*"([0-7]+)"', text)
+    if m:
+        return int(m.group(1), 8)
+    m = re.fullmatch(r'"(.)"', text)
+    if m:
+        return ord(m.group(1))
+    return int(text) if text.isdigit() else None
+
+
 def read_dfu(*files):
     """LaTeX command -> Unicode text, from \\DeclareUnicodeCharacter lines."""
     table = {}
@@ -630,19 +655,7 @@ def fd_fonts(enc, directories):
 
 def fonts_in_directory(fragment):
     """TFM names under the ls-R folders whose path contains fragment."""
-    result = set()
-    for tree in kpse_var("TEXMFDIST"), "/usr/share/texmf":
-        lsr = os.path.join(tree, "ls-R") if tree else None
-        if not (lsr and os.path.exists(lsr)):
-            continue
-        folder = ""
-        for line in open(lsr, encoding="latin-1"):
-            line = line.rstrip("\n")
-            if line.endswith(":"):
-                folder = line
-            elif line.endswith(".tfm") and fragment in folder:
-                result.add(line[:-4])
-    return sorted(result)
+    return sorted({name for name, folder, _ in ls_r_tfm_files() if fragment in folder})
 
 
 def add_fonts(ident, fonts):
@@ -1312,8 +1325,7 @@ def sertochar_titles(text):
     """(code, title) of each glyph of aramaic-serto's METAFONT sources: the
     title of its sertochar line and the code of the beginchar after it."""
     for m in re.finditer(r'^sertochar "([^"]*)";\s*\n\s*beginchar\(([^,]+),', text, re.M):
-        code = int(m.group(2)[4:-1], 8) if m.group(2).startswith("oct") else int(m.group(2))
-        yield code, m.group(1).strip()
+        yield mf_char_code(m.group(2)), m.group(1).strip()
 
 
 def serto_slots():
@@ -1531,20 +1543,20 @@ def casyl_slots():
     source = open(path, encoding="latin-1").read()
     texts = {}
     offsets = {"ao": (128, 96), "ei": (32, 64), "xy": (128, 32, 64, 96)}
-    for m in re.finditer(r'beginsyll\s*\(\s*(?:"(.)"|(\d+))\s*,[^;]*;\s*"([^"]*)";.*?endsyll(ao|ei|xy)', source, re.S):
-        code = ord(m.group(1)) if m.group(1) else int(m.group(2))
-        *qualifier, last = m.group(3).split()
+    for m in re.finditer(r'beginsyll\s*\(\s*("."|\d+)\s*,[^;]*;\s*"([^"]*)";.*?endsyll(ao|ei|xy)', source, re.S):
+        code = mf_char_code(m.group(1))
+        *qualifier, last = m.group(2).split()
         syllables = [last.replace("@", v) for v in "aeio"] if "@" in last else last.split("/")
-        for syllable, offset in zip(syllables, offsets[m.group(4)]):
+        for syllable, offset in zip(syllables, offsets[m.group(3)]):
             texts.setdefault(code + offset, casyl_char(" ".join(qualifier + [syllable])))
-    for m in re.finditer(r'beginchar\s*\(\s*(?:"(.)"|oct"(\d+)"|(\d+))\s*,[^;]*;\s*"([^"]*)";', source):
-        code = ord(m.group(1)) if m.group(1) else int(m.group(2), 8) if m.group(2) else int(m.group(3))
-        if m.group(4) == "The length mark":
+    for m in re.finditer(r'beginchar\s*\(\s*("."|oct"\d+"|\d+)\s*,[^;]*;\s*"([^"]*)";', source):
+        code = mf_char_code(m.group(1))
+        if m.group(2) == "The length mark":
             texts.setdefault(code, "length")
-        elif m.group(4) == "The w mark":
+        elif m.group(2) == "The w mark":
             texts.setdefault(code, "\u1427")
         else:
-            texts.setdefault(code, casyl_char(m.group(4)))
+            texts.setdefault(code, casyl_char(m.group(2)))
     known = unicode_names()
     slots = [None] * 256
     for code, u in texts.items():
@@ -2001,18 +2013,6 @@ COPTIC_SIGNS = {"crux": "\u2ce8", "crucicula": "\u2020", "hyphen": "-", "very sh
                 "equal": "\u2e17", "litera omissa": ".", "quadra aperta": "[", "quadra clausa": "]",
                 "grave accent": "`", "diaeresis accent": "\u00a8", "macron accent": "\u00af",
                 "tre punti verso sinistra": "", "tre punti verso destra": "", "s": "", "S": "", "1": ""}
-
-
-def mf_char_code(text):
-    """The code of a beginchar: a number, oct"..." or a one-character string."""
-    text = text.strip()
-    m = re.fullmatch(r'oct\s*"([0-7]+)"', text)
-    if m:
-        return int(m.group(1), 8)
-    m = re.fullmatch(r'"(.)"', text)
-    if m:
-        return ord(m.group(1))
-    return int(text) if text.isdigit() else None
 
 
 def coptic_text(name):
@@ -2704,12 +2704,6 @@ def tibetan_text(name, letters, tokens):
     return parts[0] + "".join(tib("SUBJOINED " + unicodedata.name(p).split(" ", 1)[1]) for p in parts[1:]) + vowel
 
 
-def script_symbol(ch, known):
-    """Symbol of a character of the Tibetan and Bengali fonts: the name the
-    encodings so far give it, else uniXXXX."""
-    return char_name(ch, known)
-
-
 def ctib_slots():
     path = kpse("ctibcode.mf")
     if not path:
@@ -2730,7 +2724,7 @@ def ctib_slots():
         if text is None:
             sys.exit("ctib glyph without a reading: " + m.group(1))
         if text:
-            slots[code] = tuple(script_symbol(c, known) for c in text)
+            slots[code] = tuple(char_name(c, known) for c in text)
     return slots
 
 
@@ -2863,13 +2857,13 @@ def bangtex_slots():
             continue
         for m in re.finditer(r'beginchar\(\s*("(.)"|\d+)\s*,[^;]*\)\s*;\s*"([^"]*)"',
                              open(os.path.join(folder, fname), encoding="latin-1").read()):
-            code = ord(m.group(2)) if m.group(2) else int(m.group(1))
+            code = mf_char_code(m.group(1))
             text = bn_description_text(m.group(3).strip(), m.group(2) or (chr(code) if code < 128 else None))
             if text is None:
                 sys.exit("bangtex glyph without a reading: %d %s" % (code, m.group(3)))
             symbols = []
             for c in text:
-                symbols.append(BN_PRE[c] if c in BN_PRE and m.group(3).strip() in BN_KARS else script_symbol(c, known))
+                symbols.append(BN_PRE[c] if c in BN_PRE and m.group(3).strip() in BN_KARS else char_name(c, known))
             slots[code] = tuple(symbols) or None
     return slots
 
@@ -2888,7 +2882,7 @@ if BANGTEX:
     bn_char = lambda s: glyph_unicode(s) or ""
     bn_consonants = [s for s in bengali if len(bn_char(s)) == 1 and ("\u0995" <= bn_char(s) <= "\u09b9"
                                                                      or bn_char(s) in "\u09f0\u09f1")]
-    bn_symbol = lambda ch: script_symbol(ch, {})
+    bn_symbol = lambda ch: char_name(ch, {})
     bn_virama, bn_nukta = bn_symbol(BN_VIRAMA), bn_symbol("\u09bc")
     for ch, pre in sorted(BN_PRE.items()):
         sign = bn_symbol(ch)
@@ -3327,29 +3321,10 @@ def family_of(font):
     return stem if stem and stem != font else None
 
 
-def installed_tfm_files():
-    """TFM name -> path, from the ls-R databases."""
-    result = {}
-    for tree in kpse_var("TEXMFDIST"), "/usr/share/texmf":
-        lsr = os.path.join(tree, "ls-R") if tree else None
-        if not (lsr and os.path.exists(lsr)):
-            continue
-        folder = tree
-        for line in open(lsr, encoding="latin-1"):
-            line = line.rstrip("\n")
-            if line.endswith(":"):
-                folder = os.path.join(tree, line[:-1])
-            elif line.endswith(".tfm"):
-                result.setdefault(line[:-4], os.path.join(folder, line))
-    return result
-
-
 def scheme_encoding(path):
     """The encoding a font's coding scheme selects (exactly, else in any
     letter case), or None."""
-    data = open(path, "rb").read(80)
-    lh = data[2] << 8 | data[3] if len(data) > 33 else 0
-    scheme = data[33:33 + data[32]].decode("latin-1") if lh >= 12 else ""
+    scheme = tfm_file_scheme(path) or ""
     for same in (lambda s: s == scheme, lambda s: s.upper() == scheme.upper()):
         for ident, _, _, schemes, _ in ENCODINGS:
             if any(same(s) for s in schemes):
@@ -3364,7 +3339,9 @@ def fonts_by_family():
     for ident, _, _, _, fonts in ENCODINGS:
         for f in fonts:
             first.setdefault(f, ident)
-    installed = installed_tfm_files()
+    installed = {}
+    for f, _, path in ls_r_tfm_files():
+        installed.setdefault(f, path)
     members = {}
     for f in set(first) | set(installed):
         if family_of(f):
